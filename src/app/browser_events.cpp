@@ -1,0 +1,85 @@
+#include "main_window.h"
+
+#include "wbfuncs/wbfuncs.h"
+
+#include <algorithm>
+
+void TfrmMyBrowser::AddToEventLog(const std::string& Line) {
+    Gtk::TreeModel::iterator row = lvEventLogStore->append();
+    row->set_value(0, Glib::ustring(Line));
+    lvEventLog->get_selection()->select(row);
+    lvEventLog->scroll_to_row(lvEventLogStore->get_path(row));
+}
+
+void TfrmMyBrowser::WebBrowser1StatusTextChange(platform::WebBrowser&, const std::string& Text) {
+    if (GetActiveBrowser())
+        StatusPanel1->set_text(Text);
+}
+
+void TfrmMyBrowser::WebBrowser1ProgressChange(platform::WebBrowser&, long Progress,
+                                              long ProgressMax) {
+    // A report without a maximum says nothing about progress.
+    if (ProgressMax == 0)
+        return;
+    long percent = Progress * 100 / ProgressMax;
+    ProgressBar1->set_fraction(std::clamp(percent, 0L, 100L) / 100.0);
+    StatusPanel0->set_text(std::to_string(percent) + " % loaded...");
+}
+
+void TfrmMyBrowser::WebBrowser1TitleChange(platform::WebBrowser& Sender, const std::string& Text) {
+    set_title("Zelvane - " + Text);
+    static_cast<TWebbrowser&>(Sender).PageTitle = Text;
+}
+
+void TfrmMyBrowser::WebBrowser1CommandStateChange(platform::WebBrowser& Sender, long Command,
+                                                  bool Enable) {
+    auto& browser = static_cast<TWebbrowser&>(Sender);
+    if (Command == platform::CSC_NAVIGATEFORWARD) {
+        browser.CanGoForward = Enable;
+        ToolBtnForward->set_sensitive(Enable);
+    } else if (Command == platform::CSC_NAVIGATEBACK) {
+        browser.CanGoBack = Enable;
+        ToolbtnBack->set_sensitive(Enable);
+    }
+}
+
+void TfrmMyBrowser::WebBrowser1DownloadBegin(platform::WebBrowser&) {
+    AddToEventLog("OnDownloadBegin");
+}
+
+void TfrmMyBrowser::WebBrowser1DownloadComplete(platform::WebBrowser&) {
+    wbfuncs::SetBodyBorder(GetActiveBrowser(), !chk3DBorderStyle->get_active());
+    wbfuncs::SetBodyScrollBars(GetActiveBrowser(), chkNoScrollBars->get_active());
+    if (Gtk::Widget* bar = StatusPanel0->get_parent())
+        bar->queue_draw();
+    ToolBtnStop->set_sensitive(false);
+}
+
+void TfrmMyBrowser::WebBrowser1BeforeNavigate2(platform::WebBrowser&, const platform::Dispatch&,
+                                               const std::string& URL, long, const std::string&,
+                                               const platform::RequestExtras&, bool&) {
+    lvEventLogStore->clear();
+    AddToEventLog("OnBeforeNavigate2 " + URL);
+    ToolBtnStop->set_sensitive(true);
+}
+
+void TfrmMyBrowser::WebBrowser1NavigateComplete2(platform::WebBrowser& Sender,
+                                                 const platform::Dispatch&,
+                                                 const std::string& URL) {
+    AddToEventLog("OnNavigateComplete2 " + URL);
+    edURL->set_text(Sender.LocationURL());
+}
+
+void TfrmMyBrowser::WebBrowser1DocumentComplete(platform::WebBrowser& Sender,
+                                                const platform::Dispatch& pDisp,
+                                                const std::string& URL) {
+    if (&pDisp == &Sender.ControlInterface()) {
+        AddToEventLog("OnDocumentComplete " + URL);
+        ProgressBar1->set_fraction(0);
+        StatusPanel0->set_text("");
+        ToolBtnStop->set_sensitive(false);
+        return;
+    }
+    const auto& frame = dynamic_cast<const platform::FrameDispatch&>(pDisp);
+    AddToEventLog("Frame \"" + frame.name() + "\" loaded");
+}

@@ -1,0 +1,40 @@
+#include "main_window.h"
+#include "message_box.h"
+#include "startup_options.h"
+
+#include "platform/main_loop.h"
+
+#include <gtkmm/main.h>
+
+#include <cstdio>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    StartupOptions options;
+    try {
+        options = ParseStartupOptions(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "zelvane: " << e.what() << "\nTry 'zelvane --help'.\n";
+        return 2;
+    }
+    if (options.show_help) {
+        std::cout << StartupHelpText();
+        return 0;
+    }
+    if (options.show_version) {
+        std::cout << "Zelvane " << ZELVANE_VERSION << "\n";
+        return 0;
+    }
+    Glib::set_application_name("Zelvane Demo");
+    Gtk::Main kit(argc, argv, false);
+    Glib::add_exception_handler([] { ReportCurrentException(); });
+    gtk_window_set_default_icon_name("zelvane");
+
+    auto window = TfrmMyBrowser::Create();
+    if (!options.screenshot.empty())
+        ArrangeScreenshot(*window, options.screenshot);
+    window->show();
+    window->FormShow(options.address);
+    kit.run(*window);
+    return 0;
+}

@@ -1,0 +1,249 @@
+#include "main_window.h"
+
+#include "message_box.h"
+
+#include "platform/main_loop.h"
+#include "platform/settings.h"
+
+TfrmMyBrowser* frmMyBrowser = nullptr;
+
+template <typename T> T* TfrmMyBrowser::find(const char* name) {
+    T* widget = nullptr;
+    builder_->get_widget(name, widget);
+    if (!widget)
+        throw std::runtime_error(std::string("The window layout lacks ") + name);
+    return widget;
+}
+
+std::unique_ptr<TfrmMyBrowser> TfrmMyBrowser::Create() {
+    // A few sizes the theme would make too large for the status bar and the narrow panels.
+    static auto style = [] {
+        auto provider = Gtk::CssProvider::create();
+        provider->load_from_resource("/org/zelvane/ui/main_window.css");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return provider;
+    }();
+    auto builder = Gtk::Builder::create_from_resource("/org/zelvane/ui/main_window.ui");
+    TfrmMyBrowser* window = nullptr;
+    builder->get_widget_derived("frmMyBrowser", window);
+    return std::unique_ptr<TfrmMyBrowser>(window);
+}
+
+TfrmMyBrowser::TfrmMyBrowser(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder)
+    : Gtk::Window(object), builder_(builder) {
+    frmMyBrowser = this;
+    wire_layout();
+    FormCreate();
+}
+
+TfrmMyBrowser::~TfrmMyBrowser() {
+    FormDestroy();
+    if (frmMyBrowser == this)
+        frmMyBrowser = nullptr;
+}
+
+void TfrmMyBrowser::wire_layout() {
+    MainMenu1 = find<Gtk::MenuBar>("MainMenu1");
+    ToolbtnBack = find<Gtk::ToolButton>("ToolbtnBack");
+    ToolBtnForward = find<Gtk::ToolButton>("ToolBtnForward");
+    ToolBtnStop = find<Gtk::ToolButton>("ToolBtnStop");
+    ToolBtnRefresh = find<Gtk::ToolButton>("ToolBtnRefresh");
+    ToolBtnHome = find<Gtk::ToolButton>("ToolBtnHome");
+    ToolBtnSearch = find<Gtk::ToolButton>("ToolBtnSearch");
+    ToolBtnFavorites = find<Gtk::ToolButton>("ToolBtnFavorites");
+    edURL = find<Gtk::Entry>("edURL");
+    btnGo = find<Gtk::Button>("btnGo");
+    edSearch = find<Gtk::Entry>("edSearch");
+    btnSearch = find<Gtk::Button>("btnSearch");
+    PageControl = find<Gtk::Notebook>("PageControl");
+    TabSheet1 = find<Gtk::Box>("TabSheet1");
+    TabSheet7 = find<Gtk::Box>("TabSheet7");
+    PageControlInfos = find<Gtk::Notebook>("PageControlInfos");
+    lvEventLog = find<Gtk::TreeView>("lvEventLog");
+    lvEventLogStore =
+        Glib::RefPtr<Gtk::ListStore>::cast_dynamic(builder_->get_object("lvEventLogStore"));
+    chk3DBorderStyle = find<Gtk::CheckButton>("chk3DBorderStyle");
+    chkNoScrollBars = find<Gtk::CheckButton>("chkNoScrollBars");
+    chkDisablePopupMenu = find<Gtk::CheckButton>("chkDisablePopupMenu");
+    chkShowElementInfo = find<Gtk::CheckButton>("chkShowElementInfo");
+    PnlElementInfo1 = find<Gtk::Box>("PnlElementInfo1");
+    StatusPanel0 = find<Gtk::Label>("StatusPanel0");
+    StatusPanel1 = find<Gtk::Label>("StatusPanel1");
+    ProgressBar1 = find<Gtk::ProgressBar>("ProgressBar1");
+    PCPopup = find<Gtk::Menu>("PCPopup");
+    CloseTab1 = find<Gtk::MenuItem>("CloseTab1");
+    DuplicateTab1 = find<Gtk::MenuItem>("DuplicateTab1");
+
+    auto item = [this](const char* name, void (TfrmMyBrowser::*handler)()) {
+        find<Gtk::MenuItem>(name)->signal_activate().connect(sigc::mem_fun(*this, handler));
+    };
+    auto submenu = [this](const char* name, void (TfrmMyBrowser::*handler)()) {
+        find<Gtk::MenuItem>(name)->signal_activate().connect(sigc::mem_fun(*this, handler), false);
+    };
+    submenu("File1", &TfrmMyBrowser::File1Click);
+    submenu("Edit2", &TfrmMyBrowser::Edit2Click);
+    submenu("View1", &TfrmMyBrowser::View1Click);
+    submenu("Extras1", &TfrmMyBrowser::Extras1Click);
+    submenu("Zoom1", &TfrmMyBrowser::Zoom1Click);
+    item("NewTabBlank", &TfrmMyBrowser::NewTabBlankClick);
+    item("Open1", &TfrmMyBrowser::Open1Click);
+    item("SaveAs1", &TfrmMyBrowser::SaveAs1Click);
+    item("Print1", &TfrmMyBrowser::Print1Click);
+    item("PrintPreview1", &TfrmMyBrowser::PrintPreview1Click);
+    item("PageSetup1", &TfrmMyBrowser::PageSetup1Click);
+    item("Properties1", &TfrmMyBrowser::Properties1Click);
+    item("OfflineMode1", &TfrmMyBrowser::OfflineMode1Click);
+    item("Exit1", &TfrmMyBrowser::Exit1Click);
+    item("Cut1", &TfrmMyBrowser::Cut1Click);
+    item("Copy1", &TfrmMyBrowser::Copy1Click);
+    item("Paste1", &TfrmMyBrowser::Paste1Click);
+    item("SelectAll1", &TfrmMyBrowser::SelectAll1Click);
+    item("Search1", &TfrmMyBrowser::Search1Click);
+    item("ViewSource1", &TfrmMyBrowser::ViewSource1Click);
+    item("DesignMode1", &TfrmMyBrowser::DesignMode1Click);
+    item("AddHTML1", &TfrmMyBrowser::AddHTML1Click);
+    item("Cookie1", &TfrmMyBrowser::Cookie1Click);
+    item("InternetOptions1", &TfrmMyBrowser::InternetOptions1Click);
+    item("N9", &TfrmMyBrowser::N9Click);
+    item("CloseTab1", &TfrmMyBrowser::CloseTab1Click);
+    item("DuplicateTab1", &TfrmMyBrowser::DuplicateTab1Click);
+    for (Gtk::Widget* child : find<Gtk::Menu>("CharacterSet1Menu")->get_children())
+        if (auto* entry = dynamic_cast<Gtk::RadioMenuItem*>(child))
+            entry->signal_activate().connect(
+                sigc::bind(sigc::mem_fun(*this, &TfrmMyBrowser::urkishWindows1Click), entry));
+    for (Gtk::Widget* child : find<Gtk::Menu>("Zoom1Menu")->get_children())
+        if (auto* entry = dynamic_cast<Gtk::MenuItem*>(child))
+            entry->signal_activate().connect(
+                sigc::bind(sigc::mem_fun(*this, &TfrmMyBrowser::Smallest1Click), entry));
+
+    auto tool = [](Gtk::ToolButton* button, void (TfrmMyBrowser::*handler)(), TfrmMyBrowser* w) {
+        button->signal_clicked().connect(sigc::mem_fun(*w, handler));
+    };
+    tool(ToolbtnBack, &TfrmMyBrowser::ToolbtnBackClick, this);
+    tool(ToolBtnForward, &TfrmMyBrowser::ToolBtnForwardClick, this);
+    tool(ToolBtnStop, &TfrmMyBrowser::ToolBtnStopClick, this);
+    tool(ToolBtnRefresh, &TfrmMyBrowser::ToolBtnRefreshClick, this);
+    tool(ToolBtnHome, &TfrmMyBrowser::ToolBtnHomeClick, this);
+    tool(ToolBtnSearch, &TfrmMyBrowser::ToolBtnSearchClick, this);
+    tool(ToolBtnFavorites, &TfrmMyBrowser::ToolBtnFavoritesClick, this);
+
+    btnGo->signal_clicked().connect(sigc::mem_fun(*this, &TfrmMyBrowser::btnGoClick));
+    btnSearch->signal_clicked().connect(sigc::mem_fun(*this, &TfrmMyBrowser::btnSearchClick));
+    edURL->signal_key_press_event().connect(sigc::mem_fun(*this, &TfrmMyBrowser::edURLKeyPress),
+                                            false);
+    edURL->signal_button_press_event().connect(sigc::mem_fun(*this, &TfrmMyBrowser::edURLDblClick),
+                                               false);
+    edSearch->signal_key_press_event().connect(
+        sigc::mem_fun(*this, &TfrmMyBrowser::edSearchKeyPress), false);
+    find<Gtk::Button>("SpeedButtonScrollTop")
+        ->signal_clicked()
+        .connect(sigc::mem_fun(*this, &TfrmMyBrowser::SpeedButtonScrollTopClick));
+    find<Gtk::Button>("SpeedButtonScrollBottom")
+        ->signal_clicked()
+        .connect(sigc::mem_fun(*this, &TfrmMyBrowser::SpeedButtonScrollBottomClick));
+    find<Gtk::Button>("btnSearchAndHighlight")
+        ->signal_clicked()
+        .connect(sigc::mem_fun(*this, &TfrmMyBrowser::btnSearchAndHighlightClick));
+    chkShowElementInfo->signal_toggled().connect(
+        sigc::mem_fun(*this, &TfrmMyBrowser::chkShowElementInfoClick));
+    PageControlInfos->signal_switch_page().connect(
+        [this](Gtk::Widget*, guint) { PageControlInfosChange(); });
+
+    // Before the switch the active page is still the one being left; afterwards the new one.
+    PageControl->signal_switch_page().connect(
+        [this](Gtk::Widget*, guint) {
+            if (!quiet_switch_)
+                PageControlChanging();
+        },
+        false);
+    PageControl->signal_switch_page().connect([this](Gtk::Widget*, guint) {
+        if (!quiet_switch_)
+            PageControlChange();
+    });
+    PageControl->signal_button_press_event().connect(
+        sigc::mem_fun(*this, &TfrmMyBrowser::PageControlMouseDown), false);
+    signal_size_allocate().connect([this](Gtk::Allocation&) { FormResize(); });
+    signal_key_press_event().connect(sigc::mem_fun(*this, &TfrmMyBrowser::on_window_key_press),
+                                     false);
+    signal_hide().connect([] { platform::request_quit(); });
+
+    WebBrowser1 = TWebbrowser::create();
+    TabSheet1->pack_start(WebBrowser1->widget(), Gtk::PACK_EXPAND_WIDGET);
+    browsers_[TabSheet1] = WebBrowser1;
+    wire_browser_events(WebBrowser1, true);
+    edURL->set_text(platform::settings().home_page);
+    install_message_filter();
+}
+
+void TfrmMyBrowser::FormCreate() {
+    FLastBrowser = WebBrowser1;
+    WebBrowser1->CanGoForward = false;
+    WebBrowser1->CanGoBack = false;
+    WebBrowser1->PageTitle.clear();
+}
+
+void TfrmMyBrowser::FormShow(const std::string& start_address) {
+    if (start_address.empty())
+        WebBrowser1->GoHome();
+    else
+        WebBrowser1->Navigate(start_address);
+    FormResize();
+}
+
+void TfrmMyBrowser::FormDestroy() {
+    // Taking the window apart switches pages; that is no user's tab switch.
+    quiet_switch_ = true;
+    if (filter_installed_) {
+        gdk_event_handler_set([](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr,
+                              nullptr);
+        filter_installed_ = false;
+    }
+    // Every view goes before the window, so that no web process outlives it.
+    for (auto& [page, browser] : browsers_)
+        browser->Close();
+    browsers_.clear();
+    FLastBrowser.reset();
+}
+
+void TfrmMyBrowser::Exit1Click() {
+    hide();
+}
+
+void TfrmMyBrowser::N9Click() {
+    ShowMessage("Узнай как я зарабатываю более 1000$ в месяц\r>> " +
+                platform::settings().info_address + " <<");
+}
+
+void TfrmMyBrowser::ToolBtnFavoritesClick() {
+    ShowMessage("not yet implemented");
+}
+
+void TfrmMyBrowser::ShowMessage(const std::string& text, Gtk::MessageType type) {
+    ShowMessageBox(this, text, type);
+}
+
+TfrmMyBrowser::BrowserPtr TfrmMyBrowser::BrowserOfPage(Gtk::Widget* page) const {
+    auto it = browsers_.find(page);
+    return it == browsers_.end() ? nullptr : it->second;
+}
+
+Gtk::Widget* TfrmMyBrowser::ActivePage() const {
+    int index = PageControl->get_current_page();
+    return index < 0 ? nullptr : PageControl->get_nth_page(index);
+}
+
+std::string TfrmMyBrowser::PageCaption(Gtk::Widget* page) const {
+    if (!page)
+        return {};
+    Gtk::Widget* label = PageControl->get_tab_label(*page);
+    if (auto* text = dynamic_cast<Gtk::Label*>(label))
+        return text->get_text();
+    return PageControl->get_tab_label_text(*page);
+}
+
+void TfrmMyBrowser::activate_page_quietly(int index) {
+    quiet_switch_ = true;
+    PageControl->set_current_page(index);
+    quiet_switch_ = false;
+}

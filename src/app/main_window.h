@@ -1,0 +1,176 @@
+#pragma once
+
+#include "tab_browser.h"
+
+#include <gtkmm.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+// The one main window: its layout comes from the resources; its handlers live in files by concern
+// (tabs, navigation, browser events, message filter, ...).
+class TfrmMyBrowser : public Gtk::Window {
+public:
+    using BrowserPtr = std::shared_ptr<TWebbrowser>;
+
+    TfrmMyBrowser(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder);
+    ~TfrmMyBrowser() override;
+
+    // Loads the layout and makes the window (FormCreate runs inside).
+    static std::unique_ptr<TfrmMyBrowser> Create();
+
+    // Start-up and shut-down.
+    void FormCreate();
+    void FormShow(const std::string& start_address = {});
+    void FormDestroy();
+    void Exit1Click();
+    void N9Click();
+    void ToolBtnFavoritesClick();
+
+    // Tabs.
+    BrowserPtr GetActiveBrowser();
+    Gtk::Widget* CreateBrowserTab(const std::string& URL, const std::string& Caption);
+    void NewTabBlankClick();
+    void Open1Click();
+    void WebBrowser1NewWindow2(platform::WebBrowser& Sender,
+                               std::shared_ptr<platform::WebBrowser>& ppDisp, bool& Cancel);
+    void DuplicateTab1Click();
+    void CloseTab1Click();
+    void PageControlChanging();
+    void PageControlChange();
+    bool PageControlMouseDown(GdkEventButton* event);
+
+    // Navigation.
+    void btnGoClick();
+    bool edURLKeyPress(GdkEventKey* event);
+    bool edURLDblClick(GdkEventButton* event);
+    void btnSearchClick();
+    bool edSearchKeyPress(GdkEventKey* event);
+    void ToolbtnBackClick();
+    void ToolBtnForwardClick();
+    void ToolBtnStopClick();
+    void ToolBtnRefreshClick();
+    void ToolBtnHomeClick();
+    void HistoryURLSelected(Gtk::Widget* Sender, const std::string& Url);
+    void FavoritesURLSelected(Gtk::Widget* Sender, const std::string& Url);
+
+    // Browser events.
+    void AddToEventLog(const std::string& Line);
+    void WebBrowser1StatusTextChange(platform::WebBrowser& Sender, const std::string& Text);
+    void WebBrowser1ProgressChange(platform::WebBrowser& Sender, long Progress, long ProgressMax);
+    void WebBrowser1CommandStateChange(platform::WebBrowser& Sender, long Command, bool Enable);
+    void WebBrowser1DownloadBegin(platform::WebBrowser& Sender);
+    void WebBrowser1DownloadComplete(platform::WebBrowser& Sender);
+    void WebBrowser1TitleChange(platform::WebBrowser& Sender, const std::string& Text);
+    void WebBrowser1BeforeNavigate2(platform::WebBrowser& Sender, const platform::Dispatch& pDisp,
+                                    const std::string& URL, long Flags,
+                                    const std::string& TargetFrameName,
+                                    const platform::RequestExtras& PostDataAndHeaders,
+                                    bool& Cancel);
+    void WebBrowser1NavigateComplete2(platform::WebBrowser& Sender, const platform::Dispatch& pDisp,
+                                      const std::string& URL);
+    void WebBrowser1DocumentComplete(platform::WebBrowser& Sender, const platform::Dispatch& pDisp,
+                                     const std::string& URL);
+
+    // The message filter in front of GTK's event dispatch; returns true when it took the event.
+    bool ApplicationEvents1Message(GdkEvent* event);
+
+    // Handlers whose work comes with later features; they exist so that every item is wired.
+    void File1Click();
+    void Edit2Click();
+    void View1Click();
+    void Extras1Click();
+    void SaveAs1Click();
+    void Print1Click();
+    void PrintPreview1Click();
+    void PageSetup1Click();
+    void Properties1Click();
+    void OfflineMode1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void SelectAll1Click();
+    void Search1Click();
+    void ViewSource1Click();
+    void urkishWindows1Click(Gtk::MenuItem* Sender);
+    void Zoom1Click();
+    void Smallest1Click(Gtk::MenuItem* Sender);
+    void DesignMode1Click();
+    void AddHTML1Click();
+    void Cookie1Click();
+    void InternetOptions1Click();
+    void ToolBtnSearchClick();
+    void SpeedButtonScrollTopClick();
+    void SpeedButtonScrollBottomClick();
+    void btnSearchAndHighlightClick();
+    void chkShowElementInfoClick();
+    void PageControlInfosChange();
+    void FormResize();
+    bool Timer1Timer();
+
+    // The browser a page holds, or none (the "Document Info" page).
+    BrowserPtr BrowserOfPage(Gtk::Widget* page) const;
+    Gtk::Widget* ActivePage() const;
+    // The caption of a page's tab.
+    std::string PageCaption(Gtk::Widget* page) const;
+    // Shows a plain message box.
+    void ShowMessage(const std::string& text, Gtk::MessageType type = Gtk::MESSAGE_INFO);
+
+    // Components of the layout, by their names.
+    BrowserPtr WebBrowser1;
+    BrowserPtr FLastBrowser;
+    Gtk::MenuBar* MainMenu1 = nullptr;
+    Gtk::ToolButton* ToolbtnBack = nullptr;
+    Gtk::ToolButton* ToolBtnForward = nullptr;
+    Gtk::ToolButton* ToolBtnStop = nullptr;
+    Gtk::ToolButton* ToolBtnRefresh = nullptr;
+    Gtk::ToolButton* ToolBtnHome = nullptr;
+    Gtk::ToolButton* ToolBtnSearch = nullptr;
+    Gtk::ToolButton* ToolBtnFavorites = nullptr;
+    Gtk::Entry* edURL = nullptr;
+    Gtk::Button* btnGo = nullptr;
+    Gtk::Entry* edSearch = nullptr;
+    Gtk::Button* btnSearch = nullptr;
+    Gtk::Notebook* PageControl = nullptr;
+    Gtk::Box* TabSheet1 = nullptr;
+    Gtk::Box* TabSheet7 = nullptr;
+    Gtk::Notebook* PageControlInfos = nullptr;
+    Gtk::TreeView* lvEventLog = nullptr;
+    Glib::RefPtr<Gtk::ListStore> lvEventLogStore;
+    Gtk::CheckButton* chk3DBorderStyle = nullptr;
+    Gtk::CheckButton* chkNoScrollBars = nullptr;
+    Gtk::CheckButton* chkDisablePopupMenu = nullptr;
+    Gtk::CheckButton* chkShowElementInfo = nullptr;
+    Gtk::Box* PnlElementInfo1 = nullptr;
+    Gtk::Label* StatusPanel0 = nullptr;
+    Gtk::Label* StatusPanel1 = nullptr;
+    Gtk::ProgressBar* ProgressBar1 = nullptr;
+    Gtk::Menu* PCPopup = nullptr;
+    Gtk::MenuItem* CloseTab1 = nullptr;
+    Gtk::MenuItem* DuplicateTab1 = nullptr;
+    Gtk::FileChooserDialog* OpenDialog1 = nullptr;
+
+    // The tag the "Document Info" page carries.
+    static constexpr int kDocumentInfoTag = 2;
+    int PageTag(Gtk::Widget* page) const { return page == TabSheet7 ? kDocumentInfoTag : 0; }
+
+private:
+    template <typename T> T* find(const char* name);
+    void wire_layout();
+    void wire_browser_events(const BrowserPtr& browser, bool main_browser);
+    // Activates a page without running the tab-change handlers (a program activation).
+    void activate_page_quietly(int index);
+    void install_message_filter();
+    // Keeps Tab inside the page once the page has let it go.
+    bool on_window_key_press(GdkEventKey* event);
+
+    Glib::RefPtr<Gtk::Builder> builder_;
+    std::map<Gtk::Widget*, BrowserPtr> browsers_;
+    std::unique_ptr<Gtk::FileChooserDialog> open_dialog_;
+    bool quiet_switch_ = false;
+    bool filter_installed_ = false;
+};
+
+// The one window, for the dialogs that reach it.
+extern TfrmMyBrowser* frmMyBrowser;

@@ -1,0 +1,119 @@
+#include "main_window.h"
+
+#include "message_filter_decision.h"
+
+#include "platform/errors.h"
+#include "platform/guarded.h"
+
+#include <gdk/gdkkeysyms.h>
+
+namespace {
+
+void dispatch_through_filter(GdkEvent* event, gpointer data) {
+    bool handled = false;
+    platform::guarded(
+        [&] { handled = static_cast<TfrmMyBrowser*>(data)->ApplicationEvents1Message(event); });
+    if (!handled)
+        gtk_main_do_event(event);
+}
+
+FilterEventKind kind_of(const GdkEvent* event) {
+    switch (event->type) {
+    case GDK_BUTTON_PRESS:
+        return event->button.button == 3 ? FilterEventKind::RightButtonDown
+                                         : FilterEventKind::Other;
+    case GDK_2BUTTON_PRESS:
+        return event->button.button == 3 ? FilterEventKind::RightButtonDoubleClick
+                                         : FilterEventKind::Other;
+    case GDK_KEY_PRESS:
+        return FilterEventKind::KeyDown;
+    case GDK_KEY_RELEASE:
+        return FilterEventKind::KeyUp;
+    case GDK_DELETE:
+        return FilterEventKind::Close;
+    default:
+        return FilterEventKind::Other;
+    }
+}
+
+// The widget an event is for: the focus widget for keys, the widget under the pointer otherwise.
+GtkWidget* target_widget(GdkEvent* event) {
+    GtkWidget* widget = gtk_get_event_widget(event);
+    if (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) {
+        GtkWidget* toplevel = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+        if (toplevel && GTK_IS_WINDOW(toplevel))
+            return gtk_window_get_focus(GTK_WINDOW(toplevel));
+    }
+    return widget;
+}
+
+bool is_inside(GtkWidget* widget, GtkWidget* ancestor) {
+    return widget && ancestor && (widget == ancestor || gtk_widget_is_ancestor(widget, ancestor));
+}
+
+} // namespace
+
+void TfrmMyBrowser::install_message_filter() {
+    gdk_event_handler_set(dispatch_through_filter, this, nullptr);
+    filter_installed_ = true;
+}
+
+bool TfrmMyBrowser::ApplicationEvents1Message(GdkEvent* event) {
+    FilterInput in;
+    BrowserPtr browser = GetActiveBrowser();
+    in.has_browser = browser != nullptr;
+    if (browser) {
+        try {
+            in.has_document = browser->Document().has_value();
+        } catch (...) {
+            in.has_document = true; // a fault while asking counts as a document
+        }
+    }
+    in.kind = kind_of(event);
+    if (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) {
+        in.keyval = event->key.keyval;
+        in.extended_key = IsExtendedKey(event->key.keyval);
+        in.control_down = (event->key.state & GDK_CONTROL_MASK) != 0;
+    }
+    in.popup_menu_disabled = chkDisablePopupMenu->get_active();
+    if (browser && browser->alive())
+        in.inside_browser = is_inside(target_widget(event), browser->widget().gobj());
+
+    switch (DecideFilterAction(in)) {
+    case FilterAction::PassOn:
+        return false;
+    case FilterAction::Swallow:
+    case FilterAction::Neutralize:
+        return true;
+    case FilterAction::DuplicateTab:
+        DuplicateTab1Click();
+        return true;
+    case FilterAction::ToBrowserFirst:
+        // The page gets the key first; what it leaves comes back to the window from the engine.
+        if (WebKitWebView* view = browser->web_view())
+            gtk_widget_event(GTK_WIDGET(view), event);
+        return true;
+    }
+    return false;
+}
+
+bool TfrmMyBrowser::on_window_key_press(GdkEventKey* event) {
+    // The engine hands back a Tab that the page let go of at its last field; the window would
+    // move the focus out of the page with it. Instead the focus wraps around inside the page.
+    if (event->keyval != GDK_KEY_Tab && event->keyval != GDK_KEY_ISO_Left_Tab &&
+        event->keyval != GDK_KEY_KP_Tab)
+        return false;
+    BrowserPtr browser = GetActiveBrowser();
+    Gtk::Widget* focus = get_focus();
+    if (!browser || !browser->alive() || !focus ||
+        !is_inside(focus->gobj(), browser->widget().gobj()))
+        return false;
+    bool backwards = event->keyval == GDK_KEY_ISO_Left_Tab || (event->state & GDK_SHIFT_MASK);
+    try {
+        browser->channel()->call("focusEdge", platform::Json(platform::Json::Object{
+                                                  {"last", platform::Json(backwards)}}));
+    } catch (const platform::Error&) {
+        // A page that cannot take the focus keeps it where it is.
+    }
+    return true;
+}

@@ -1,0 +1,68 @@
+#include "startup_options.h"
+
+#include "main_window.h"
+
+#include <gdkmm/pixbuf.h>
+
+#include <iostream>
+#include <stdexcept>
+#include <string_view>
+
+StartupOptions ParseStartupOptions(int argc, char** argv) {
+    StartupOptions options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            options.show_help = true;
+        } else if (arg == "-v" || arg == "--version") {
+            options.show_version = true;
+        } else if (arg == "--screenshot") {
+            if (i + 1 >= argc)
+                throw std::runtime_error("--screenshot needs a file name");
+            options.screenshot = argv[++i];
+        } else if (arg.starts_with("--screenshot=")) {
+            options.screenshot = arg.substr(13);
+        } else if (arg == "--") {
+            if (i + 1 < argc)
+                options.address = argv[++i];
+        } else if (arg.starts_with("-") && arg.size() > 1) {
+            throw std::runtime_error("unknown option " + std::string(arg));
+        } else {
+            options.address = arg;
+        }
+    }
+    return options;
+}
+
+std::string StartupHelpText() {
+    return "Usage: zelvane [OPTION]... [URL]\n"
+           "A tabbed web browser and page inspector.\n"
+           "Opens URL (an address, a host name or a local file) in the first tab, or the home\n"
+           "page when none is given.\n\n"
+           "  -h, --help             show this help and exit\n"
+           "  -v, --version          show the version and exit\n"
+           "      --screenshot FILE  save a PNG picture of the window once the first page has\n"
+           "                         loaded, then quit\n";
+}
+
+void ArrangeScreenshot(TfrmMyBrowser& window, const std::string& path) {
+    window.WebBrowser1->DocumentComplete.connect([&window, path](platform::WebBrowser& sender,
+                                                                 const platform::Dispatch& from,
+                                                                 const std::string&) {
+        if (&from != &sender.ControlInterface())
+            return;
+        // Give the page a moment to paint before the picture is taken.
+        Glib::signal_timeout().connect_once(
+            [&window, path] {
+                auto gdk_window = window.get_window();
+                auto picture =
+                    Gdk::Pixbuf::create(gdk_window, 0, 0, window.get_width(), window.get_height());
+                if (picture)
+                    picture->save(path, "png");
+                else
+                    std::cerr << "zelvane: could not take the screenshot\n";
+                window.hide();
+            },
+            700);
+    });
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+class TfrmMyBrowser;
+
+// What the command line asks for.
+struct StartupOptions {
+    bool show_help = false;
+    bool show_version = false;
+    std::string address;    // opened in the first tab instead of the home page
+    std::string screenshot; // save a picture of the window here once the page has loaded, then quit
+};
+
+// Throws std::runtime_error for an unknown option or a missing value.
+StartupOptions ParseStartupOptions(int argc, char** argv);
+std::string StartupHelpText();
+
+// Saves the window to a PNG file after the first page has loaded, then closes it.
+void ArrangeScreenshot(TfrmMyBrowser& window, const std::string& path);

@@ -1,0 +1,94 @@
+#include "html_document.h"
+
+#include "errors.h"
+
+#include <cmath>
+
+namespace platform {
+
+namespace {
+Json::Object target(long long handle, std::string_view member) {
+    return Json::Object{{"h", Json(handle)}, {"m", std::string(member)}};
+}
+} // namespace
+
+bool DomObject::is_reference(const Json& value) {
+    return value["$h"].is_number();
+}
+
+Json DomObject::reference() const {
+    return Json(Json::Object{{"$h", Json(handle_)}});
+}
+
+Json DomObject::get(std::string_view member) const {
+    return channel_->call("get", Json(target(handle_, member)));
+}
+
+void DomObject::put(std::string_view member, const Json& value) const {
+    auto request = target(handle_, member);
+    request.emplace("v", value);
+    channel_->call("put", Json(std::move(request)));
+}
+
+Json DomObject::invoke(std::string_view method, Json::Array arguments) const {
+    auto request = target(handle_, method);
+    request.emplace("args", Json(std::move(arguments)));
+    return channel_->call("invoke", Json(std::move(request)));
+}
+
+std::optional<DomObject> DomObject::object_or_none(std::string_view member) const {
+    Json value = get(member);
+    if (!is_reference(value))
+        return std::nullopt;
+    return DomObject(channel_, static_cast<long long>(value["$h"].as_number()));
+}
+
+DomObject DomObject::object(std::string_view member) const {
+    auto value = object_or_none(member);
+    if (!value)
+        throw ScriptError("'" + std::string(member) + "' is null or not an object");
+    return *value;
+}
+
+std::string DomObject::text(std::string_view member) const {
+    Json value = get(member);
+    if (value.is_null())
+        return {};
+    if (value.is_string())
+        return value.as_string();
+    if (value.is_bool())
+        return value.as_bool() ? "true" : "false";
+    if (value.is_number()) {
+        double d = value.as_number();
+        if (d == std::floor(d) && std::fabs(d) < 1e15)
+            return std::to_string(static_cast<long long>(d));
+        return value.dump();
+    }
+    return value.dump();
+}
+
+void HTMLWindow::focus() const {
+    channel_->grab_focus();
+    invoke("focus");
+}
+
+std::optional<HTMLElement> HTMLDocument::body() const {
+    auto value = object_or_none("body");
+    if (!value)
+        return std::nullopt;
+    return HTMLElement(*value);
+}
+
+std::optional<HTMLDocument> Document::query_html_document() const {
+    if (!html_)
+        return std::nullopt;
+    return HTMLDocument(channel_);
+}
+
+HTMLDocument Document::as_html_document() const {
+    if (!html_)
+        throw InterfaceNotSupported();
+    return HTMLDocument(channel_);
+}
+
+} // namespace platform

@@ -1,0 +1,138 @@
+#include "script_channel.h"
+
+#include "errors.h"
+#include "gobject_ptr.h"
+#include "main_loop.h"
+#include "web_context.h"
+
+#include <optional>
+
+namespace platform {
+
+struct ScriptChannel::Pending {
+    bool done = false;
+    bool interrupted = false;
+    std::optional<std::string> value;
+    std::string error;
+    GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+};
+
+namespace {
+
+void finish(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<ScriptChannel::Pending>> holder(
+        static_cast<std::shared_ptr<ScriptChannel::Pending>*>(data));
+    auto& pending = **holder;
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                            result, &error);
+    GObjectPtr<JSCValue> owned(value);
+    if (pending.done)
+        return;
+    pending.done = true;
+    if (error) {
+        pending.error = error->message;
+        g_error_free(error);
+    } else if (value && jsc_value_is_string(value)) {
+        char* text = jsc_value_to_string(value);
+        pending.value = text;
+        g_free(text);
+    }
+}
+
+gboolean on_timeout(gpointer data) {
+    *static_cast<bool*>(data) = true;
+    return G_SOURCE_REMOVE;
+}
+
+struct TimeoutSource {
+    guint id;
+    ~TimeoutSource() {
+        if (id)
+            g_source_remove(id);
+    }
+};
+
+} // namespace
+
+ScriptChannel::ScriptChannel(WebKitWebView* view)
+    : view_(view), generation_(std::make_shared<int>(0)) {}
+
+ScriptChannel::~ScriptChannel() {
+    close();
+}
+
+void ScriptChannel::close() {
+    view_ = nullptr;
+    interrupt();
+}
+
+void ScriptChannel::interrupt() {
+    // Waits watch the generation: a new one means every call under way has lost its page.
+    ++*generation_;
+    g_main_context_wakeup(nullptr);
+}
+
+void ScriptChannel::grab_focus() {
+    if (view_)
+        gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+std::optional<std::string> ScriptChannel::run(const char* body, const std::string& argument) {
+    if (!view_)
+        throw BrowserGone();
+    // The wait runs other handlers, which may drop the last other reference to this channel.
+    auto self = shared_from_this();
+    auto pending = std::make_shared<Pending>();
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&builder, "{sv}", "a", g_variant_new_string(argument.c_str()));
+    webkit_web_view_call_async_javascript_function(
+        view_, body, -1, g_variant_builder_end(&builder), kScriptWorld, nullptr,
+        pending->cancellable.get(), finish, new std::shared_ptr<Pending>(pending));
+
+    bool timed_out = false;
+    TimeoutSource timer{g_timeout_add(static_cast<guint>(timeout.count()), on_timeout, &timed_out)};
+    std::shared_ptr<int> generation = generation_;
+    const int started = *generation;
+    wait_until([&] { return pending->done || timed_out || *generation != started; });
+    if (pending->done && pending->error.empty())
+        return pending->value;
+    g_cancellable_cancel(pending->cancellable.get());
+    pending->done = true;
+    if (*generation != started || !view_)
+        throw BrowserGone();
+    if (timed_out)
+        throw PageDidNotAnswer();
+    if (quit_requested())
+        throw BrowserGone();
+    throw ScriptError(pending->error);
+}
+
+void ScriptChannel::install_library() {
+    run("(0, eval)(a); return null;", script_library_source());
+}
+
+Json ScriptChannel::call(std::string_view operation, const Json& arguments) {
+    Json::Object request{{"op", std::string(operation)}, {"args", arguments.dump()}};
+    const std::string argument = Json(std::move(request)).dump();
+    // The library arrives with each document by a user script; a document that came without it
+    // (an error page, the first blank page) gets it on its first call.
+    constexpr const char* body = "if (typeof zelvane === 'undefined') return null;"
+                                 "const r = JSON.parse(a); return zelvane.invoke(r.op, r.args);";
+    std::optional<std::string> answer = run(body, argument);
+    if (!answer) {
+        install_library();
+        answer = run(body, argument);
+        if (!answer)
+            throw ScriptError("The page's script support could not be loaded");
+    }
+    Json envelope = Json::parse(*answer);
+    if (!envelope["ok"].is_bool() || !envelope["ok"].as_bool()) {
+        const Json& error = envelope["error"];
+        throw ScriptError(error.is_string() ? error.as_string() : "The page refused the call");
+    }
+    return envelope["value"];
+}
+
+} // namespace platform

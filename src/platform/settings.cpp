@@ -1,0 +1,67 @@
+#include "settings.h"
+
+#include <glib.h>
+
+#include <memory>
+#include <optional>
+
+namespace platform {
+namespace {
+
+std::optional<Settings> loaded;
+
+struct KeyFileDeleter {
+    void operator()(GKeyFile* f) const { g_key_file_free(f); }
+};
+
+std::string read_key(GKeyFile* file, const char* key, const char* fallback) {
+    GError* error = nullptr;
+    char* value = g_key_file_get_string(file, "General", key, &error);
+    if (error) {
+        g_error_free(error);
+        return fallback;
+    }
+    std::string result = value;
+    g_free(value);
+    return result.empty() ? fallback : result;
+}
+
+Settings load() {
+    std::unique_ptr<GKeyFile, KeyFileDeleter> file(g_key_file_new());
+    auto path = std::filesystem::path(g_get_user_config_dir()) / "zelvane" / "settings.ini";
+    // A missing or unreadable file means the defaults.
+    g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_NONE, nullptr);
+    return Settings{
+        read_key(file.get(), "HomePage", kStartPageAddress),
+        read_key(file.get(), "SearchHost", "www.google.com"),
+        read_key(file.get(), "InfoAddress", "https://zelvane.org/"),
+    };
+}
+
+std::filesystem::path ensure(std::filesystem::path dir) {
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    return dir;
+}
+
+} // namespace
+
+const Settings& settings() {
+    if (!loaded)
+        loaded = load();
+    return *loaded;
+}
+
+void reload_settings() {
+    loaded = load();
+}
+
+std::filesystem::path data_directory() {
+    return ensure(std::filesystem::path(g_get_user_data_dir()) / "zelvane");
+}
+
+std::filesystem::path cache_directory() {
+    return ensure(std::filesystem::path(g_get_user_cache_dir()) / "zelvane");
+}
+
+} // namespace platform

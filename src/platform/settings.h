@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// The program's own settings, read from $XDG_CONFIG_HOME/zelvane/settings.ini ([General] keys);
+// every key has a default, so the file is optional.
+struct Settings {
+    std::string home_page;    // HomePage: where GoHome goes and the address bar starts
+    std::string search_host;  // SearchHost: the web search service's host
+    std::string info_address; // InfoAddress: the address named in the "?" message
+};
+
+const Settings& settings();
+// Reads the file again (tests change it between cases).
+void reload_settings();
+
+// The address of the start page shipped with the program.
+inline constexpr const char* kStartPageAddress = "zelvane://start/";
+
+// $XDG_DATA_HOME/zelvane and $XDG_CACHE_HOME/zelvane, created on first use.
+std::filesystem::path data_directory();
+std::filesystem::path cache_directory();
+
+} // namespace platform

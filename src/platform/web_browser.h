@@ -1,0 +1,182 @@
+#pragma once
+
+#include "gobject_ptr.h"
+#include "html_document.h"
+#include "script_channel.h"
+
+#include <gtkmm/box.h>
+#include <sigc++/signal.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+enum ReadyState : int {
+    READYSTATE_UNINITIALIZED = 0,
+    READYSTATE_LOADING = 1,
+    READYSTATE_LOADED = 2,
+    READYSTATE_INTERACTIVE = 3,
+    READYSTATE_COMPLETE = 4,
+};
+
+// Flags of Navigate.
+inline constexpr long navNoHistory = 2;
+
+// Levels of Refresh2.
+inline constexpr int REFRESH_NORMAL = 0;
+inline constexpr int REFRESH_COMPLETELY = 3;
+inline constexpr int REFRESH_CHARSET = 7;
+
+// Command numbers of the command-state event.
+inline constexpr long CSC_NAVIGATEFORWARD = 1;
+inline constexpr long CSC_NAVIGATEBACK = 2;
+
+// Command numbers of QueryStatusWB and ExecWB, and their status bits.
+enum OleCommand : int {
+    OLECMDID_SAVEAS = 4,
+    OLECMDID_PRINT = 6,
+    OLECMDID_PRINTPREVIEW = 7,
+    OLECMDID_PAGESETUP = 8,
+    OLECMDID_PROPERTIES = 10,
+    OLECMDID_CUT = 11,
+    OLECMDID_COPY = 12,
+    OLECMDID_PASTE = 13,
+    OLECMDID_SELECTALL = 17,
+    OLECMDID_ZOOM = 19,
+};
+inline constexpr int OLECMDF_SUPPORTED = 1;
+inline constexpr int OLECMDF_ENABLED = 2;
+
+class WebBrowser;
+
+// The request's body and extra headers, as a before-navigate handler sees them.
+struct RequestExtras {
+    std::string PostData;
+    std::string Headers;
+};
+
+// The object an event names as the source of a document: the browser itself for its top document
+// (ControlInterface), a frame object for a frame.
+class Dispatch {
+public:
+    virtual ~Dispatch() = default;
+};
+
+class FrameDispatch : public Dispatch {
+public:
+    FrameDispatch(std::string name, std::string url)
+        : name_(std::move(name)), url_(std::move(url)) {}
+    // The frame window's name and the frame document's address, as the frame reported them.
+    const std::string& name() const { return name_; }
+    const std::string& url() const { return url_; }
+
+private:
+    std::string name_;
+    std::string url_;
+};
+
+// The browser control: one WebKit web view with the properties, methods and events that the
+// program drives. Always owned by std::shared_ptr (make it with create()), so that an event
+// handler that runs a nested wait can keep it alive.
+class WebBrowser : public std::enable_shared_from_this<WebBrowser> {
+public:
+    static std::shared_ptr<WebBrowser> create();
+    WebBrowser(const WebBrowser&) = delete;
+    WebBrowser& operator=(const WebBrowser&) = delete;
+    virtual ~WebBrowser();
+
+    // The widget to place in a window; the view sits inside it.
+    Gtk::Widget& widget() { return frame_; }
+    // Null once the browser was closed.
+    WebKitWebView* web_view() const { return view_.get(); }
+    bool alive() const { return static_cast<bool>(view_); }
+    // Frees the control: the view goes away, every wait on it ends, events stop.
+    void Close();
+
+    // Properties.
+    std::optional<platform::Document> Document() const;
+    std::string LocationName() const;
+    std::string LocationURL() const;
+    bool Busy() const;
+    int ReadyState() const;
+    bool Visible() const;
+    void set_Visible(bool visible);
+    bool Silent() const { return silent_; }
+    void set_Silent(bool silent) { silent_ = silent; }
+    // What a new-window request may be given: the browser that receives the new window.
+    std::shared_ptr<WebBrowser> Application() { return shared_from_this(); }
+    // This browser as the source of its top document in DocumentComplete and NavigateComplete2.
+    const Dispatch& ControlInterface() const { return self_; }
+
+    // Methods. Navigate takes typed text as well as addresses (see fix_up_address).
+    void Navigate(const std::string& url, long flags = 0);
+    void GoBack();
+    void GoForward();
+    void GoHome();
+    void Stop();
+    void Refresh();
+    // Level: REFRESH_COMPLETELY reloads without the cache; none or any other level reloads.
+    void Refresh2(std::optional<int> level);
+    int QueryStatusWB(int command) const;
+    // Returns the command's output (text size level for OLECMDID_ZOOM), null otherwise.
+    Json ExecWB(int command, int option, const Json& input = Json());
+
+    // The channel that document calls go through; tests and later layers use it directly.
+    const std::shared_ptr<ScriptChannel>& channel() const { return channel_; }
+
+    // Events. Sender is the browser that raised them.
+    sigc::signal<void, WebBrowser&, const std::string&> StatusTextChange;
+    sigc::signal<void, WebBrowser&, long, long> ProgressChange;
+    sigc::signal<void, WebBrowser&, long, bool> CommandStateChange;
+    sigc::signal<void, WebBrowser&> DownloadBegin;
+    sigc::signal<void, WebBrowser&> DownloadComplete;
+    sigc::signal<void, WebBrowser&, const std::string&> TitleChange;
+    // pDisp, URL, Flags, TargetFrameName, PostData with Headers, Cancel.
+    sigc::signal<void, WebBrowser&, const Dispatch&, const std::string&, long, const std::string&,
+                 const RequestExtras&, bool&>
+        BeforeNavigate2;
+    sigc::signal<void, WebBrowser&, const Dispatch&, const std::string&> NavigateComplete2;
+    sigc::signal<void, WebBrowser&, const Dispatch&, const std::string&> DocumentComplete;
+    // ppDisp, Cancel: a browser placed in ppDisp receives the new window; Cancel refuses it.
+    sigc::signal<void, WebBrowser&, std::shared_ptr<WebBrowser>&, bool&> NewWindow2;
+    // The page asked to close its own window (a close request to the control's window).
+    sigc::signal<void, WebBrowser&> WindowClosing;
+
+protected:
+    WebBrowser();
+    // Makes the view; a derived class's create() calls it once it is owned by a shared_ptr.
+    void initialize() { attach_view(nullptr); }
+
+private:
+    friend struct ViewEvents;
+
+    void attach_view(WebKitWebView* view);
+    void detach_view();
+    // Gives the browser a fresh view related to the opener's, so that it can receive a window
+    // that the opener's page asked for. Only a browser that never navigated can take one.
+    WebKitWebView* adopt_related_view(WebKitWebView* opener);
+    void set_ready_state(int state);
+    void report_command_state();
+    void request_window_for(const std::string& uri);
+
+    Gtk::Box frame_;
+    GObjectPtr<WebKitWebView> view_;
+    GObjectPtr<WebKitUserContentManager> content_;
+    std::shared_ptr<ScriptChannel> channel_;
+    std::vector<gulong> handlers_;
+    Dispatch self_;
+    std::string secret_;
+    int ready_state_ = READYSTATE_COMPLETE;
+    bool has_document_ = false;
+    bool navigated_ = false;
+    bool silent_ = false;
+    bool last_can_go_back_ = false;
+    bool last_can_go_forward_ = false;
+    std::string last_decided_uri_;
+    std::string last_title_;
+};
+
+} // namespace platform
