@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     auto window = TfrmMyBrowser::Create();
     if (!options.screenshot.empty())
         ArrangeScreenshot(*window, options.screenshot);
+    if (options.print_when_loaded)
+        ArrangeLoadReport(*window);
     window->show();
     window->FormShow(options.address);
     kit.run(*window);

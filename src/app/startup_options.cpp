@@ -4,7 +4,9 @@
 
 #include <gdkmm/pixbuf.h>
 
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 
@@ -22,6 +24,8 @@ StartupOptions ParseStartupOptions(int argc, char** argv) {
             options.screenshot = argv[++i];
         } else if (arg.starts_with("--screenshot=")) {
             options.screenshot = arg.substr(13);
+        } else if (arg == "--print-when-loaded") {
+            options.print_when_loaded = true;
         } else if (arg == "--") {
             if (i + 1 < argc)
                 options.address = argv[++i];
@@ -42,7 +46,28 @@ std::string StartupHelpText() {
            "  -h, --help             show this help and exit\n"
            "  -v, --version          show the version and exit\n"
            "      --screenshot FILE  save a PNG picture of the window once the first page has\n"
-           "                         loaded, then quit\n";
+           "                         loaded, then quit\n"
+           "      --print-when-loaded  write \"loaded\" to standard output once the first page\n"
+           "                         has loaded\n";
+}
+
+namespace {
+// Runs once, when the main browser's top document first completes.
+void on_first_page(TfrmMyBrowser& window, std::function<void()> action) {
+    auto connection = std::make_shared<sigc::connection>();
+    *connection = window.WebBrowser1->DocumentComplete.connect(
+        [connection, action](platform::WebBrowser& sender, const platform::Dispatch& from,
+                             const std::string&) {
+            if (&from != &sender.ControlInterface())
+                return;
+            connection->disconnect();
+            action();
+        });
+}
+} // namespace
+
+void ArrangeLoadReport(TfrmMyBrowser& window) {
+    on_first_page(window, [] { std::cout << "loaded" << std::endl; });
 }
 
 void ArrangeScreenshot(TfrmMyBrowser& window, const std::string& path) {

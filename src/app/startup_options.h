@@ -10,6 +10,7 @@ struct StartupOptions {
     bool show_version = false;
     std::string address;    // opened in the first tab instead of the home page
     std::string screenshot; // save a picture of the window here once the page has loaded, then quit
+    bool print_when_loaded = false; // write "loaded" to standard output when the first page is in
 };
 
 // Throws std::runtime_error for an unknown option or a missing value.
@@ -18,3 +19,6 @@ std::string StartupHelpText();
 
 // Saves the window to a PNG file after the first page has loaded, then closes it.
 void ArrangeScreenshot(TfrmMyBrowser& window, const std::string& path);
+// Writes "loaded" and a line end to standard output once the first page has loaded (benchmarks
+// wait for it).
+void ArrangeLoadReport(TfrmMyBrowser& window);

@@ -40,17 +40,24 @@ void finish(GObject* source, GAsyncResult* result, gpointer data) {
     }
 }
 
-gboolean on_timeout(gpointer data) {
-    *static_cast<bool*>(data) = true;
-    return G_SOURCE_REMOVE;
-}
-
-struct TimeoutSource {
-    guint id;
-    ~TimeoutSource() {
+// A time limit on the main loop, removed when the wait ends first.
+struct TimeLimit {
+    explicit TimeLimit(std::chrono::milliseconds limit)
+        : id(g_timeout_add(static_cast<guint>(limit.count()), on_timeout, this)) {}
+    TimeLimit(const TimeLimit&) = delete;
+    TimeLimit& operator=(const TimeLimit&) = delete;
+    ~TimeLimit() {
         if (id)
             g_source_remove(id);
     }
+    static gboolean on_timeout(gpointer data) {
+        auto* self = static_cast<TimeLimit*>(data);
+        self->passed = true;
+        self->id = 0;
+        return G_SOURCE_REMOVE;
+    }
+    guint id;
+    bool passed = false;
 };
 
 } // namespace
@@ -91,18 +98,17 @@ std::optional<std::string> ScriptChannel::run(const char* body, const std::strin
         view_, body, -1, g_variant_builder_end(&builder), kScriptWorld, nullptr,
         pending->cancellable.get(), finish, new std::shared_ptr<Pending>(pending));
 
-    bool timed_out = false;
-    TimeoutSource timer{g_timeout_add(static_cast<guint>(timeout.count()), on_timeout, &timed_out)};
+    TimeLimit limit(timeout);
     std::shared_ptr<int> generation = generation_;
     const int started = *generation;
-    wait_until([&] { return pending->done || timed_out || *generation != started; });
+    wait_until([&] { return pending->done || limit.passed || *generation != started; });
     if (pending->done && pending->error.empty())
         return pending->value;
     g_cancellable_cancel(pending->cancellable.get());
     pending->done = true;
     if (*generation != started || !view_)
         throw BrowserGone();
-    if (timed_out)
+    if (limit.passed)
         throw PageDidNotAnswer();
     if (quit_requested())
         throw BrowserGone();

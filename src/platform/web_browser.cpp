@@ -99,10 +99,6 @@ struct ViewEvents {
                 break;
             case WEBKIT_LOAD_FINISHED:
                 b.set_ready_state(READYSTATE_COMPLETE);
-                if (b.last_title_.empty() && !uri.empty()) {
-                    b.last_title_ = uri;
-                    b.TitleChange(b, uri);
-                }
                 if (b.alive())
                     b.DocumentComplete(b, b.self_, uri);
                 if (b.alive())
@@ -431,6 +427,8 @@ void WebBrowser::Navigate(const std::string& url, long flags) {
     std::string address = fix_up_address(url);
     if (address.empty())
         throw Error("The address is empty");
+    if (!g_uri_is_valid(address.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr))
+        throw Error("The address is not valid: " + address);
     navigated_ = true;
     last_decided_uri_.clear();
     set_ready_state(READYSTATE_LOADING);
