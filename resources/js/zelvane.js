@@ -41,10 +41,15 @@ var zelvane = (() => {
         return value;
     }
 
+    // The names automation callers use where the standard model says otherwise.
+    const aliases = new Map([["parentwindow", "defaultView"]]);
+
     // Members are found by name without regard to case, as automation callers expect.
     function memberName(object, name, mustExist) {
         if (name in object) return name;
         const lower = name.toLowerCase();
+        const alias = aliases.get(lower);
+        if (alias !== undefined && alias in object) return alias;
         for (let p = object; p !== null; p = Object.getPrototypeOf(p)) {
             for (const key of Object.getOwnPropertyNames(p)) {
                 if (key.toLowerCase() === lower) return key;

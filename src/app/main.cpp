@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     }
     Glib::set_application_name("Zelvane Demo");
     Gtk::Main kit(argc, argv, false);
-    Glib::add_exception_handler([] { ReportCurrentException(); });
+    InstallErrorHandler();
     gtk_window_set_default_icon_name("zelvane");
 
     auto window = TfrmMyBrowser::Create();

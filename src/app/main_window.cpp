@@ -164,8 +164,7 @@ void TfrmMyBrowser::wire_layout() {
     PageControl->signal_button_press_event().connect(
         sigc::mem_fun(*this, &TfrmMyBrowser::PageControlMouseDown), false);
     signal_size_allocate().connect([this](Gtk::Allocation&) { FormResize(); });
-    signal_key_press_event().connect(sigc::mem_fun(*this, &TfrmMyBrowser::on_window_key_press),
-                                     false);
+    signal_focus().connect(sigc::mem_fun(*this, &TfrmMyBrowser::on_window_focus_move), false);
     signal_hide().connect([] { platform::request_quit(); });
 
     WebBrowser1 = TWebbrowser::create();

@@ -163,7 +163,7 @@ private:
     void activate_page_quietly(int index);
     void install_message_filter();
     // Keeps Tab inside the page once the page has let it go.
-    bool on_window_key_press(GdkEventKey* event);
+    bool on_window_focus_move(Gtk::DirectionType direction);
 
     Glib::RefPtr<Gtk::Builder> builder_;
     std::map<Gtk::Widget*, BrowserPtr> browsers_;

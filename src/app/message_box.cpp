@@ -2,6 +2,8 @@
 
 #include <gtkmm/messagedialog.h>
 
+#include <glibmm/exceptionhandler.h>
+
 #include <exception>
 
 namespace {
@@ -25,6 +27,10 @@ void ShowMessageBox(Gtk::Window* parent, const std::string& text, Gtk::MessageTy
         box.set_transient_for(*last_parent);
     box.set_title("Zelvane Demo");
     box.run();
+}
+
+void InstallErrorHandler() {
+    Glib::add_exception_handler([] { ReportCurrentException(); });
 }
 
 void ReportCurrentException() {

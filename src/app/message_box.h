@@ -17,6 +17,9 @@ void ShowMessageBox(Gtk::Window* parent, const std::string& text,
 using MessageBoxHandler = std::function<void(const std::string&, Gtk::MessageType)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
+// Routes every error that escapes an event handler to ReportCurrentException.
+void InstallErrorHandler();
+
 // Shows the message of the exception being handled; the one handler for errors that escape an
 // event handler. Call it only inside a catch block.
 void ReportCurrentException();

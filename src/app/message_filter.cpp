@@ -5,8 +5,6 @@
 #include "platform/errors.h"
 #include "platform/guarded.h"
 
-#include <gdk/gdkkeysyms.h>
-
 namespace {
 
 void dispatch_through_filter(GdkEvent* event, gpointer data) {
@@ -97,21 +95,20 @@ bool TfrmMyBrowser::ApplicationEvents1Message(GdkEvent* event) {
     return false;
 }
 
-bool TfrmMyBrowser::on_window_key_press(GdkEventKey* event) {
-    // The engine hands back a Tab that the page let go of at its last field; the window would
-    // move the focus out of the page with it. Instead the focus wraps around inside the page.
-    if (event->keyval != GDK_KEY_Tab && event->keyval != GDK_KEY_ISO_Left_Tab &&
-        event->keyval != GDK_KEY_KP_Tab)
+bool TfrmMyBrowser::on_window_focus_move(Gtk::DirectionType direction) {
+    // When the page lets Tab go at its last field, the engine asks the window to move the focus
+    // on, out of the page. Instead the focus wraps around inside the page.
+    if (direction != Gtk::DIR_TAB_FORWARD && direction != Gtk::DIR_TAB_BACKWARD)
         return false;
     BrowserPtr browser = GetActiveBrowser();
     Gtk::Widget* focus = get_focus();
     if (!browser || !browser->alive() || !focus ||
         !is_inside(focus->gobj(), browser->widget().gobj()))
         return false;
-    bool backwards = event->keyval == GDK_KEY_ISO_Left_Tab || (event->state & GDK_SHIFT_MASK);
     try {
-        browser->channel()->call("focusEdge", platform::Json(platform::Json::Object{
-                                                  {"last", platform::Json(backwards)}}));
+        browser->channel()->call(
+            "focusEdge", platform::Json(platform::Json::Object{
+                             {"last", platform::Json(direction == Gtk::DIR_TAB_BACKWARD)}}));
     } catch (const platform::Error&) {
         // A page that cannot take the focus keeps it where it is.
     }

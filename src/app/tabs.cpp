@@ -47,6 +47,7 @@ Gtk::Widget* TfrmMyBrowser::CreateBrowserTab(const std::string& URL, const std::
     BrowserPtr browser;
     try {
         auto* caption = Gtk::make_managed<Gtk::Label>(Caption);
+        caption->show();
         int index = PageControl->insert_page(*sheet, *caption, PageControl->get_current_page() + 1);
         sheet->show();
         browser = TWebbrowser::create();

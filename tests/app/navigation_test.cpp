@@ -1,0 +1,146 @@
+// The address bar, the search box and the toolbar's navigation buttons.
+
+#include "../platform/page_script.h"
+#include "app/search_address.h"
+#include "app_fixture.h"
+#include "support/xdo.h"
+
+#include <glib.h>
+
+namespace testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST_F(AppTest, GoWithEmptyAddressDoesNothing) {
+    window->AddToEventLog("kept");
+    window->edURL->set_text("");
+    window->btnGoClick();
+    EXPECT_EQ(log_lines().back(), "kept");
+    EXPECT_EQ(window->WebBrowser1->LocationURL(), platform::kStartPageAddress);
+}
+
+TEST_F(AppTest, GoReplacesTheCurrentHistoryEntryAndFocusesThePage) {
+    load(window->WebBrowser1, server.url("/page_a.html"));
+    load(window->WebBrowser1, server.url("/page_b.html"));
+    window->AddToEventLog("old line");
+    window->edURL->set_text(server.url("/page_c.html"));
+    window->btnGoClick();
+    auto b = window->WebBrowser1;
+    EXPECT_EQ(b->LocationURL(), server.url("/page_c.html"));
+    EXPECT_EQ(b->ReadyState(), platform::READYSTATE_COMPLETE);
+    auto lines = log_lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "old line"), 0) << "the log was cleared";
+    EXPECT_EQ(window->get_focus()->gobj(), GTK_WIDGET(b->web_view()));
+
+    ASSERT_TRUE(window->ToolbtnBack->get_sensitive());
+    window->ToolbtnBackClick();
+    ASSERT_TRUE(run_until([&] { return b->LocationURL() == server.url("/page_a.html"); }))
+        << "Back led to " << b->LocationURL();
+}
+
+TEST_F(AppTest, EnterInTheAddressBarGoes) {
+    ASSERT_TRUE(xdo::focus(window->gobj()));
+    window->edURL->set_text(server.url("/page_b.html"));
+    window->edURL->grab_focus();
+    xdo::key("Return");
+    ASSERT_TRUE(run_until([&] {
+        return window->WebBrowser1->LocationURL() == server.url("/page_b.html") &&
+               !window->WebBrowser1->Busy();
+    }));
+}
+
+TEST(SearchAddress, KeepsTheWordsAsTheQueryValue) {
+    struct Case {
+        const char* words;
+        const char* expected;
+    } cases[] = {
+        {"", "http://h/search?ie=ISO-8859-1&hl=de&q="},
+        {"zelvane", "http://h/search?ie=ISO-8859-1&hl=de&q=zelvane"},
+        {"AT&T", "http://h/search?ie=ISO-8859-1&hl=de&q=AT%26T"},
+        {"c# tips", "http://h/search?ie=ISO-8859-1&hl=de&q=c%23%20tips"},
+        {"a=b+c", "http://h/search?ie=ISO-8859-1&hl=de&q=a%3Db%2Bc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SearchAddress("h", c.words), c.expected) << c.words;
+}
+
+TEST_F(AppTest, SearchSendsTheWordsToTheSearchHost) {
+    write_settings("SearchHost=127.0.0.1:" + std::to_string(server.port()) + "\n");
+    std::string query;
+    server.route("/search", [&](const Request& r) {
+        query = r.query;
+        return Response{.body = "<title>Results</title>"};
+    });
+    window->AddToEventLog("kept");
+    window->edSearch->set_text("AT&T #1");
+    window->btnSearchClick();
+    write_settings("");
+    g_autoptr(GHashTable) params =
+        g_uri_parse_params(query.c_str(), -1, "&", G_URI_PARAMS_NONE, nullptr);
+    ASSERT_NE(params, nullptr) << query;
+    EXPECT_STREQ(static_cast<const char*>(g_hash_table_lookup(params, "q")), "AT&T #1");
+    EXPECT_STREQ(static_cast<const char*>(g_hash_table_lookup(params, "hl")), "de");
+    auto lines = log_lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "kept"), 0)
+        << "the main browser's before-navigate event clears the log";
+}
+
+TEST_F(AppTest, RefreshWithCtrlBypassesTheCache) {
+    load(window->WebBrowser1, server.url("/page_a.html"));
+    auto reloads = [&](const char* header_value) {
+        int n = 0;
+        for (const Request& r : server.requests())
+            if (r.path == "/page_a.html" && r.header("Cache-Control") == header_value)
+                ++n;
+        return n;
+    };
+    server.clear_requests();
+    window->ToolBtnRefreshClick();
+    EXPECT_TRUE(window->ToolBtnStop->get_sensitive());
+    ASSERT_TRUE(
+        run_until([&] { return !server.requests().empty() && !window->WebBrowser1->Busy(); }));
+    EXPECT_EQ(reloads("no-cache"), 0);
+
+    server.clear_requests();
+    ASSERT_TRUE(xdo::focus(window->gobj()));
+    xdo::key_down("ctrl");
+    window->ToolBtnRefreshClick();
+    xdo::key_up("ctrl");
+    ASSERT_TRUE(run_until([&] { return reloads("no-cache") == 1; }));
+}
+
+TEST_F(AppTest, NavigationButtonsNeedAnHtmlDocument) {
+    load(window->WebBrowser1, server.url("/page_a.html"));
+    load(window->WebBrowser1, server.url("/text.txt"));
+    server.clear_requests();
+    window->ToolbtnBackClick();
+    window->ToolBtnRefreshClick();
+    window->ToolBtnStopClick();
+    run_for(300ms);
+    EXPECT_EQ(window->WebBrowser1->LocationURL(), server.url("/text.txt"));
+    EXPECT_TRUE(server.requests().empty());
+    // Home works whatever the page.
+    window->ToolBtnHomeClick();
+    EXPECT_TRUE(run_until([&] { return home_loaded(); }));
+}
+
+TEST_F(AppTest, HomeWorksOnANeverNavigatedTab) {
+    window->CreateBrowserTab("", "Empty");
+    auto empty = window->GetActiveBrowser();
+    window->ToolBtnHomeClick();
+    EXPECT_TRUE(run_until(
+        [&] { return empty->LocationURL() == platform::kStartPageAddress && !empty->Busy(); }));
+}
+
+TEST_F(AppTest, HistoryAndFavoritesChoicesNavigateTheActiveTab) {
+    window->HistoryURLSelected(nullptr, server.url("/page_a.html"));
+    EXPECT_TRUE(run_until(
+        [&] { return window->WebBrowser1->LocationURL() == server.url("/page_a.html"); }));
+    window->FavoritesURLSelected(nullptr, server.url("/page_b.html"));
+    EXPECT_TRUE(run_until(
+        [&] { return window->WebBrowser1->LocationURL() == server.url("/page_b.html"); }));
+}
+
+} // namespace
+} // namespace testing_support

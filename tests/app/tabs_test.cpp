@@ -1,0 +1,155 @@
+// The tab set: which browser commands act on, making, duplicating and closing tabs, pages that
+// open or close windows.
+
+#include "../platform/page_script.h"
+#include "app_fixture.h"
+
+#include <glibmm/main.h>
+
+namespace testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST_F(AppTest, StartsWithTheBrowserAndDocumentInfoPages) {
+    ASSERT_EQ(tab_count(), 2);
+    EXPECT_EQ(caption(0), "WebBrowser");
+    EXPECT_EQ(caption(1), "Document Info");
+    EXPECT_EQ(window->GetActiveBrowser(), window->WebBrowser1);
+    EXPECT_EQ(window->FLastBrowser, window->WebBrowser1);
+}
+
+TEST_F(AppTest, DocumentInfoActsOnTheBrowserLeftLast) {
+    window->NewTabBlankClick();
+    ASSERT_EQ(tab_count(), 3);
+    auto blank = window->GetActiveBrowser();
+    ASSERT_NE(blank, window->WebBrowser1);
+    user_switch_to(2); // leaving the blank tab for Document Info
+    EXPECT_EQ(active_index(), 2);
+    EXPECT_EQ(caption(2), "Document Info");
+    EXPECT_EQ(window->GetActiveBrowser(), blank);
+
+    // After a tab is closed there is no browser to act on until a browser tab is left again.
+    user_switch_to(1);
+    window->CloseTab1Click();
+    EXPECT_EQ(tab_count(), 2);
+    EXPECT_FALSE(window->FLastBrowser);
+    EXPECT_FALSE(blank->alive());
+    ASSERT_EQ(caption(active_index()), "Document Info");
+    EXPECT_EQ(window->GetActiveBrowser(), nullptr);
+}
+
+TEST_F(AppTest, NewTabGoesRightOfTheActiveTabEvenDocumentInfo) {
+    user_switch_to(1);
+    window->NewTabBlankClick();
+    ASSERT_EQ(tab_count(), 3);
+    EXPECT_EQ(caption(2), "Blank Page");
+    EXPECT_EQ(active_index(), 2);
+    EXPECT_EQ(window->GetActiveBrowser()->LocationURL(), "about:blank");
+}
+
+TEST_F(AppTest, CreateBrowserTabWithBlankAddressDoesNotNavigate) {
+    Gtk::Widget* page = window->CreateBrowserTab("   ", "Nothing");
+    ASSERT_NE(page, nullptr);
+    auto browser = window->BrowserOfPage(page);
+    EXPECT_EQ(browser->LocationURL(), "");
+    EXPECT_FALSE(browser->Document().has_value());
+    EXPECT_EQ(caption(1), "Nothing");
+    EXPECT_EQ(active_index(), 1);
+}
+
+TEST_F(AppTest, CreateBrowserTabThatFailsLeavesNothingBehind) {
+    EXPECT_EQ(window->CreateBrowserTab("http://[broken", "Broken"), nullptr);
+    EXPECT_EQ(tab_count(), 2);
+    EXPECT_TRUE(messages.empty()) << "the failure is not reported";
+}
+
+TEST_F(AppTest, PageOpensWindowsOnlyOnceLoaded) {
+    // The page asks for a window while it is still loading, then again when asked later.
+    server.route("/eager.html", [&](const Request&) {
+        return Response{.body = "<!DOCTYPE html><title>Eager</title><script>"
+                                "window.early = window.open('/page_b.html') !== null;</script>"
+                                "<img src=\"/slow.png\">"};
+    });
+    server.route("/slow.png",
+                 [](const Request&) { return Response{.status = 404, .delay = 300ms}; });
+    load(window->WebBrowser1, server.url("/eager.html"));
+    WebKitWebView* view = window->WebBrowser1->web_view();
+    EXPECT_EQ(page_eval(view, "window.early"), "false");
+    EXPECT_EQ(tab_count(), 2);
+    EXPECT_EQ(log_lines().back(), "OnDocumentComplete " + server.url("/eager.html"));
+
+    EXPECT_EQ(page_eval(view, "window.open('/page_b.html') !== null"), "true");
+    ASSERT_TRUE(run_until([&] { return tab_count() == 3; }));
+    EXPECT_EQ(caption(1), "New Browser");
+    auto opened = window->GetActiveBrowser();
+    ASSERT_TRUE(run_until([&] {
+        return opened->LocationURL() == server.url("/page_b.html") &&
+               opened->ReadyState() == platform::READYSTATE_COMPLETE;
+    }));
+    // Both requests were logged, the refused one too.
+    auto lines = log_lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "OnNewWindow"), 2);
+}
+
+TEST_F(AppTest, PageThatClosesItsWindowKeepsItsTabOnABlankPage) {
+    load(window->WebBrowser1, server.url("/opener.html"));
+    page_eval(window->WebBrowser1->web_view(), "openTarget('/closer.html')");
+    ASSERT_TRUE(run_until([&] { return tab_count() == 3; }));
+    auto closer = window->GetActiveBrowser();
+    ASSERT_TRUE(run_until(
+        [&] { return closer->LocationURL() == server.url("/closer.html") && !closer->Busy(); }));
+    page_start(closer->web_view(), "window.close()");
+    ASSERT_TRUE(run_until([&] { return closer->LocationURL() == "about:blank"; }));
+    EXPECT_EQ(tab_count(), 3);
+    EXPECT_TRUE(closer->alive());
+}
+
+TEST_F(AppTest, DuplicateShowsTheEditedPage) {
+    load(window->WebBrowser1, server.url("/page_a.html"));
+    window->WebBrowser1->Document()->as_html_document().body()->set_innerHTML(
+        "<p id=\"edited\">changed in the program</p>");
+    user_switch_to(1); // from Document Info: the copy goes right of it
+    window->DuplicateTab1Click();
+    ASSERT_EQ(tab_count(), 3);
+    EXPECT_EQ(active_index(), 2);
+    EXPECT_EQ(caption(2), "New Browser");
+    auto copy = window->GetActiveBrowser();
+    EXPECT_EQ(copy->LocationURL(), server.url("/page_a.html"));
+    EXPECT_EQ(copy->Document()->as_html_document().body()->innerHTML(),
+              "<p id=\"edited\">changed in the program</p>");
+}
+
+TEST_F(AppTest, ClosingATabEndsTheWaitsOnIt) {
+    server.route("/slow.html", [](const Request&) {
+        return Response{.body = "<title>Slow</title>", .delay = 5s};
+    });
+    window->NewTabBlankClick();
+    auto watched = window->GetActiveBrowser();
+    Glib::signal_timeout().connect_once([&] { window->CloseTab1Click(); }, 300);
+    auto started = std::chrono::steady_clock::now();
+    wbfuncs::NavigateAndWait(watched, server.url("/slow.html"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_FALSE(watched->alive());
+    EXPECT_EQ(tab_count(), 2);
+    // Using the closed browser afterwards is harmless.
+    EXPECT_FALSE(wbfuncs::DocumentLoaded(watched));
+    wbfuncs::FocusDocument(watched);
+
+    // A tab closed while it is being made is no tab to return.
+    window->PageControl->set_current_page(0);
+    Glib::signal_timeout().connect_once([&] { window->CloseTab1Click(); }, 300);
+    EXPECT_EQ(window->CreateBrowserTab(server.url("/slow.html"), "Slow"), nullptr);
+    EXPECT_EQ(tab_count(), 2);
+}
+
+TEST_F(AppTest, FirstTabAndDocumentInfoCannotBeClosed) {
+    window->CloseTab1Click();
+    user_switch_to(1);
+    window->CloseTab1Click();
+    EXPECT_EQ(tab_count(), 2);
+    EXPECT_TRUE(window->WebBrowser1->alive());
+}
+
+} // namespace
+} // namespace testing_support

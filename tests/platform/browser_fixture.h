@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/web_browser.h"
+#include "support/main_loop.h"
+#include "support/test_server.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+#include <string>
+
+namespace testing_support {
+
+// One browser control in a shown window, and a test server with the fixture pages.
+class BrowserTest : public ::testing::Test {
+protected:
+    BrowserTest() : server(ZELVANE_FIXTURES_DIR), browser(platform::WebBrowser::create()) {
+        window.set_default_size(800, 600);
+        window.add(browser->widget());
+        window.show_all();
+    }
+    ~BrowserTest() override { browser->Close(); }
+
+    // Navigates and waits until the page is complete.
+    void load(const std::string& url, long flags = 0) {
+        browser->Navigate(url, flags);
+        ASSERT_TRUE(wait_complete()) << url;
+    }
+    bool wait_complete() {
+        // Let the navigation start before waiting for its end.
+        return run_until([&] {
+            return browser->ReadyState() == platform::READYSTATE_COMPLETE && !browser->Busy();
+        });
+    }
+    platform::HTMLDocument document() { return browser->Document()->as_html_document(); }
+
+    TestServer server;
+    Gtk::Window window;
+    std::shared_ptr<platform::WebBrowser> browser;
+};
+
+} // namespace testing_support

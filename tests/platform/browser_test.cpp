@@ -1,0 +1,262 @@
+// The browser control over a real web view: its properties, navigation, events and the
+// document calls with their guarantees (answers, errors, waits that end).
+
+#include "browser_fixture.h"
+#include "page_script.h"
+
+#include "platform/errors.h"
+#include "platform/main_loop.h"
+
+#include <glibmm/main.h>
+
+#include <chrono>
+#include <vector>
+
+namespace testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Json;
+
+TEST_F(BrowserTest, NeverNavigatedBrowserIsCompleteWithoutDocument) {
+    EXPECT_EQ(browser->ReadyState(), platform::READYSTATE_COMPLETE);
+    EXPECT_FALSE(browser->Document().has_value());
+    EXPECT_EQ(browser->LocationURL(), "");
+    EXPECT_FALSE(browser->Busy());
+}
+
+TEST_F(BrowserTest, OnlyHtmlDocumentsOfferTheHtmlInterface) {
+    // A PNG of one pixel.
+    static const char kPng[] = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQ"
+                               "DwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+    server.route("/pixel.png", [](const Request&) {
+        gsize size = 0;
+        g_autofree guchar* bytes = g_base64_decode(kPng, &size);
+        return Response{.content_type = "image/png",
+                        .body = std::string(reinterpret_cast<char*>(bytes), size)};
+    });
+    struct Case {
+        std::string url;
+        bool html;
+    } cases[] = {
+        {server.url("/page_a.html"), true},
+        {server.url("/text.txt"), false},
+        {server.url("/pixel.png"), false},
+        {"about:blank", true},
+    };
+    for (const Case& c : cases) {
+        load(c.url);
+        auto doc = browser->Document();
+        ASSERT_TRUE(doc.has_value()) << c.url;
+        EXPECT_EQ(doc->query_html_document().has_value(), c.html) << c.url;
+        if (c.html) {
+            EXPECT_EQ(doc->as_html_document().readyState(), "complete");
+        } else {
+            try {
+                doc->as_html_document();
+                ADD_FAILURE() << "no error for " << c.url;
+            } catch (const platform::InterfaceNotSupported& e) {
+                EXPECT_STREQ(e.what(), "Interface not supported");
+            }
+        }
+    }
+}
+
+TEST_F(BrowserTest, DocumentCallsCarryUserTextAsValues) {
+    load(server.url("/page_a.html"));
+    // Text that would break or change a script it was pasted into.
+    const std::string tricky = "a\"b'c\\d</script>${x}\u2028\n<b>é</b>";
+    platform::HTMLDocument doc = document();
+    auto body = doc.body();
+    ASSERT_TRUE(body.has_value());
+    body->put("title", tricky);
+    EXPECT_EQ(body->text("title"), tricky);
+    EXPECT_EQ(page_eval(browser->web_view(), "document.body.title"), Json(tricky).dump());
+
+    EXPECT_EQ(body->text("TAGNAME"), "BODY") << "members are found without regard to case";
+    body->set_innerHTML("<p id=\"x\">new</p>");
+    EXPECT_EQ(body->innerHTML(), "<p id=\"x\">new</p>");
+    body->style().set("borderStyle", "none");
+    EXPECT_EQ(page_eval(browser->web_view(), "document.body.style.borderStyle"), "\"none\"");
+}
+
+TEST_F(BrowserTest, PageScriptsCannotSeeOurScripts) {
+    load(server.url("/page_a.html"));
+    document().readyState();
+    EXPECT_EQ(page_eval(browser->web_view(), "typeof zelvane"), "\"undefined\"");
+    EXPECT_EQ(page_eval(browser->web_view(), "typeof window.webkit"), "\"undefined\"");
+}
+
+TEST_F(BrowserTest, MissingMemberIsAnErrorOfThePage) {
+    load(server.url("/page_a.html"));
+    EXPECT_THROW(document().get("noSuchMember"), platform::ScriptError);
+    EXPECT_THROW(document().invoke("noSuchMethod"), platform::ScriptError);
+}
+
+TEST_F(BrowserTest, HungPageGivesAnErrorOfItsOwn) {
+    load(server.url("/page_a.html"));
+    browser->channel()->timeout = 300ms;
+    page_start(browser->web_view(),
+               "setTimeout(() => { const t = Date.now(); while (Date.now() - t < 2500); }, 0)");
+    run_for(100ms);
+    try {
+        document().readyState();
+        ADD_FAILURE() << "a hung page answered";
+    } catch (const platform::PageDidNotAnswer& e) {
+        EXPECT_STREQ(e.what(), "The page did not answer");
+    }
+    browser->channel()->timeout = 10s;
+    EXPECT_TRUE(run_until([&] {
+        try {
+            return document().readyState() == "complete";
+        } catch (const platform::PageDidNotAnswer&) {
+            return false;
+        }
+    }));
+}
+
+// Each way a browser can go away while a call waits on it ends the call with BrowserGone,
+// long before the call's own time limit.
+TEST_F(BrowserTest, CallEndsWhenItsBrowserGoes) {
+    struct Case {
+        const char* what;
+        std::function<void(platform::WebBrowser&)> end;
+    } cases[] = {
+        {"closed", [](platform::WebBrowser& b) { b.Close(); }},
+        {"web process ended",
+         [](platform::WebBrowser& b) { webkit_web_view_terminate_web_process(b.web_view()); }},
+    };
+    for (const Case& c : cases) {
+        if (!browser->alive()) {
+            browser = platform::WebBrowser::create();
+            window.add(browser->widget());
+        }
+        load(server.url("/page_a.html"));
+        platform::HTMLDocument doc = document();
+        page_start(browser->web_view(),
+                   "setTimeout(() => { const t = Date.now(); while (Date.now() - t < 5000); }, 0)");
+        run_for(100ms);
+        Glib::signal_timeout().connect_once([&] { c.end(*browser); }, 200);
+        auto started = std::chrono::steady_clock::now();
+        EXPECT_THROW(doc.readyState(), platform::BrowserGone) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 4s) << c.what;
+    }
+    // After its web process ended, the browser loads the next page.
+    load(server.url("/page_b.html"));
+    EXPECT_EQ(document().text("title"), "Page B");
+}
+
+TEST_F(BrowserTest, WaitsEndWhenTheApplicationQuits) {
+    Glib::signal_timeout().connect_once([] { platform::request_quit(); }, 100);
+    EXPECT_FALSE(platform::wait_until([] { return false; }));
+    platform::reset_quit_request();
+}
+
+TEST_F(BrowserTest, NavigateWithoutHistoryReplacesTheCurrentEntry) {
+    load(server.url("/page_a.html"));
+    load(server.url("/page_b.html"));
+    load(server.url("/page_c.html"), platform::navNoHistory);
+    EXPECT_EQ(browser->LocationURL(), server.url("/page_c.html"));
+    browser->GoBack();
+    ASSERT_TRUE(run_until([&] { return browser->LocationURL() == server.url("/page_a.html"); }))
+        << "back led to " << browser->LocationURL();
+}
+
+TEST_F(BrowserTest, InvalidAddressIsRefused) {
+    EXPECT_THROW(browser->Navigate("http://[broken"), platform::Error);
+    EXPECT_EQ(browser->ReadyState(), platform::READYSTATE_COMPLETE);
+}
+
+TEST_F(BrowserTest, FramesReportTheirDocumentsWithTheirNames) {
+    TestServer other(ZELVANE_FIXTURES_DIR);
+    server.route("/frames.html", [&](const Request&) {
+        return Response{.body = "<!DOCTYPE html><title>Frames</title>"
+                                "<iframe name=\"left\" src=\"/frame_left.html\"></iframe>"
+                                "<iframe name=\"right\" src=\"" +
+                                other.url("/page_b.html") +
+                                "\"></iframe>"
+                                "<iframe src=\"/page_c.html\"></iframe>"};
+    });
+    std::vector<std::string> frames;
+    int top = 0;
+    browser->DocumentComplete.connect(
+        [&](platform::WebBrowser& sender, const platform::Dispatch& from, const std::string& url) {
+            if (&from == &sender.ControlInterface()) {
+                ++top;
+                EXPECT_EQ(url, server.url("/frames.html"));
+            } else {
+                frames.push_back(dynamic_cast<const platform::FrameDispatch&>(from).name());
+            }
+        });
+    load(server.url("/frames.html"));
+    run_until([&] { return frames.size() >= 3; }, 5s);
+    std::sort(frames.begin(), frames.end());
+    EXPECT_EQ(frames, (std::vector<std::string>{"", "left", "right"}));
+    EXPECT_EQ(top, 1);
+}
+
+TEST_F(BrowserTest, EventsFollowALoad) {
+    std::vector<std::string> events;
+    browser->BeforeNavigate2.connect([&](platform::WebBrowser&, const platform::Dispatch&,
+                                         const std::string& url, long, const std::string&,
+                                         const platform::RequestExtras&,
+                                         bool&) { events.push_back("before " + url); });
+    browser->NavigateComplete2.connect(
+        [&](platform::WebBrowser&, const platform::Dispatch&, const std::string& url) {
+            events.push_back("navigated " + url);
+        });
+    browser->TitleChange.connect(
+        [&](platform::WebBrowser&, const std::string& t) { events.push_back("title " + t); });
+    browser->CommandStateChange.connect([&](platform::WebBrowser&, long command, bool enable) {
+        events.push_back("command " + std::to_string(command) + (enable ? " on" : " off"));
+    });
+    load(server.url("/page_a.html"));
+    // A link the page follows by itself reports its own target, not the old address.
+    page_start(browser->web_view(), "document.getElementById('next').click()");
+    ASSERT_TRUE(run_until([&] { return browser->LocationURL() == server.url("/page_b.html"); }));
+    ASSERT_TRUE(wait_complete());
+    ASSERT_TRUE(run_until([&] { return events.back() == "title Page B"; }));
+    // The history changes just before the new page commits.
+    std::vector<std::string> expected = {"before " + server.url("/page_a.html"),
+                                         "navigated " + server.url("/page_a.html"),
+                                         "title Page A",
+                                         "before " + server.url("/page_b.html"),
+                                         "command 2 on",
+                                         "navigated " + server.url("/page_b.html"),
+                                         "title Page B"};
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(browser->LocationName(), "Page B");
+}
+
+TEST_F(BrowserTest, NewWindowGoesToTheBrowserTheHandlerGives) {
+    auto target = platform::WebBrowser::create();
+    Gtk::Window second;
+    second.add(target->widget());
+    second.show_all();
+    bool refuse = true;
+    browser->NewWindow2.connect(
+        [&](platform::WebBrowser&, std::shared_ptr<platform::WebBrowser>& ppDisp, bool& cancel) {
+            if (refuse)
+                cancel = true;
+            else
+                ppDisp = target;
+        });
+    load(server.url("/opener.html"));
+    EXPECT_EQ(page_eval(browser->web_view(), "openTarget('/page_b.html')"), "false");
+
+    refuse = false;
+    EXPECT_EQ(page_eval(browser->web_view(), "openTarget('/closer.html')"), "true");
+    ASSERT_TRUE(run_until([&] {
+        return target->LocationURL() == server.url("/closer.html") &&
+               target->ReadyState() == platform::READYSTATE_COMPLETE;
+    }));
+    // The page in the new window may close it: the control reports the request.
+    bool closing = false;
+    target->WindowClosing.connect([&](platform::WebBrowser&) { closing = true; });
+    page_start(target->web_view(), "window.close()");
+    EXPECT_TRUE(run_until([&] { return closing; }));
+    target->Close();
+}
+
+} // namespace
+} // namespace testing_support
