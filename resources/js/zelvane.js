@@ -44,6 +44,21 @@ var zelvane = (() => {
     // The names automation callers use where the standard model says otherwise.
     const aliases = new Map([["parentwindow", "defaultView"]]);
 
+    // The charset written into this document, waiting for the charset refresh: a name the
+    // engine decodes, or "" for automatic.
+    let writtenCharset = null;
+
+    // Members of our document that the standard model keeps read-only, written by name.
+    const documentWriters = new Map([
+        ["charset", (value) => {
+            const label = String(value).trim();
+            // The engine's own decoder refuses a name it does not know (and the unsafe ones
+            // that it decodes to nothing).
+            writtenCharset = label.toLowerCase() === "_autodetect_all"
+                ? "" : new TextDecoder(label).encoding;
+        }],
+    ]);
+
     // Members are found by name without regard to case, as automation callers expect.
     function memberName(object, name, mustExist) {
         if (name in object) return name;
@@ -66,8 +81,19 @@ var zelvane = (() => {
         },
         put(a) {
             const object = lookup(a.h);
+            const writer = object === document && documentWriters.get(String(a.m).toLowerCase());
+            if (writer) {
+                writer(unwrap(a.v));
+                return null;
+            }
             object[memberName(object, a.m, false)] = unwrap(a.v);
             return null;
+        },
+        // The charset written into the document, once: null when none was written.
+        takeCharset() {
+            const charset = writtenCharset;
+            writtenCharset = null;
+            return charset;
         },
         invoke(a) {
             const object = lookup(a.h);

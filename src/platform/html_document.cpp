@@ -79,6 +79,17 @@ std::optional<HTMLElement> HTMLDocument::body() const {
     return HTMLElement(*value);
 }
 
+bool HTMLDocument::queryCommandEnabled(const std::string& command) const {
+    Json answer = invoke("queryCommandEnabled", {Json(command)});
+    return answer.is_bool() && answer.as_bool();
+}
+
+std::optional<OleCommandTarget> Document::query_command_target() const {
+    if (browser_.expired())
+        return std::nullopt;
+    return OleCommandTarget(browser_);
+}
+
 std::optional<HTMLDocument> Document::query_html_document() const {
     if (!html_)
         return std::nullopt;

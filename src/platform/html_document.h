@@ -1,5 +1,6 @@
 #pragma once
 
+#include "command_target.h"
 #include "json.h"
 #include "script_channel.h"
 
@@ -76,6 +77,13 @@ public:
     HTMLWindow parentWindow() const { return HTMLWindow(object("parentWindow")); }
     std::string readyState() const { return text("readyState"); }
     std::string URL() const { return text("URL"); }
+    std::string cookie() const { return text("cookie"); }
+    // Forces the encoding the document is decoded with at the next charset refresh (Refresh2
+    // with REFRESH_CHARSET); "_autodetect_all" returns to automatic. Throws ScriptError for a
+    // name the engine does not know.
+    void set_charset(const std::string& name) const { put("charset", name); }
+    // Whether an editing command ("Copy", "Cut", "Paste", ...) can run now.
+    bool queryCommandEnabled(const std::string& command) const;
 
     static constexpr long long kDocumentHandle = 1;
 };
@@ -84,19 +92,24 @@ public:
 // document offers the HTML document interface.
 class Document {
 public:
-    Document(std::shared_ptr<ScriptChannel> channel, bool html, std::string content_type)
-        : channel_(std::move(channel)), html_(html), content_type_(std::move(content_type)) {}
+    Document(std::shared_ptr<ScriptChannel> channel, bool html, std::string content_type,
+             std::weak_ptr<const WebBrowser> browser = {})
+        : channel_(std::move(channel)), html_(html), content_type_(std::move(content_type)),
+          browser_(std::move(browser)) {}
 
     // The query: gives the interface or nothing, never an error.
     std::optional<HTMLDocument> query_html_document() const;
     // The conversion: throws InterfaceNotSupported for a document of another kind.
     HTMLDocument as_html_document() const;
     const std::string& content_type() const { return content_type_; }
+    // The document's command target, whatever its kind; nothing once its browser is gone.
+    std::optional<OleCommandTarget> query_command_target() const;
 
 private:
     std::shared_ptr<ScriptChannel> channel_;
     bool html_;
     std::string content_type_;
+    std::weak_ptr<const WebBrowser> browser_;
 };
 
 } // namespace platform

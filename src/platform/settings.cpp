@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include "errors.h"
+
 #include <glib.h>
 
 #include <memory>
@@ -8,34 +10,80 @@
 namespace platform {
 namespace {
 
+constexpr const char* kGroup = "General";
+
 std::optional<Settings> loaded;
 
 struct KeyFileDeleter {
     void operator()(GKeyFile* f) const { g_key_file_free(f); }
 };
+using KeyFile = std::unique_ptr<GKeyFile, KeyFileDeleter>;
+
+std::filesystem::path settings_file() {
+    return std::filesystem::path(g_get_user_config_dir()) / "zelvane" / "settings.ini";
+}
+
+KeyFile open_file() {
+    KeyFile file(g_key_file_new());
+    // A missing or unreadable file means the defaults.
+    g_key_file_load_from_file(file.get(), settings_file().c_str(), G_KEY_FILE_KEEP_COMMENTS,
+                              nullptr);
+    return file;
+}
 
 std::string read_key(GKeyFile* file, const char* key, const char* fallback) {
+    g_autofree char* value = g_key_file_get_string(file, kGroup, key, nullptr);
+    return value && *value ? value : fallback;
+}
+
+bool read_bool(GKeyFile* file, const char* key, bool fallback) {
     GError* error = nullptr;
-    char* value = g_key_file_get_string(file, "General", key, &error);
+    gboolean value = g_key_file_get_boolean(file, kGroup, key, &error);
     if (error) {
         g_error_free(error);
         return fallback;
     }
-    std::string result = value;
-    g_free(value);
-    return result.empty() ? fallback : result;
+    return value;
+}
+
+int read_int(GKeyFile* file, const char* key, int fallback) {
+    GError* error = nullptr;
+    int value = g_key_file_get_integer(file, kGroup, key, &error);
+    if (error) {
+        g_error_free(error);
+        return fallback;
+    }
+    return value;
+}
+
+std::vector<std::string> read_list(GKeyFile* file, const char* key) {
+    std::vector<std::string> result;
+    g_auto(GStrv) values = g_key_file_get_string_list(file, kGroup, key, nullptr, nullptr);
+    for (char** v = values; v && *v; ++v)
+        if (**v)
+            result.emplace_back(*v);
+    return result;
+}
+
+void write_list(GKeyFile* file, const char* key, const std::vector<std::string>& values) {
+    std::vector<const char*> items;
+    for (const auto& v : values)
+        items.push_back(v.c_str());
+    g_key_file_set_string_list(file, kGroup, key, items.data(), items.size());
 }
 
 Settings load() {
-    std::unique_ptr<GKeyFile, KeyFileDeleter> file(g_key_file_new());
-    auto path = std::filesystem::path(g_get_user_config_dir()) / "zelvane" / "settings.ini";
-    // A missing or unreadable file means the defaults.
-    g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_NONE, nullptr);
-    return Settings{
+    KeyFile file = open_file();
+    Settings s{
         read_key(file.get(), "HomePage", kStartPageAddress),
         read_key(file.get(), "SearchHost", "www.google.com"),
         read_key(file.get(), "InfoAddress", "https://zelvane.org/"),
     };
+    s.offline = read_bool(file.get(), "Offline", false);
+    s.history_days = read_int(file.get(), "HistoryDays", s.history_days);
+    s.trusted_sites = read_list(file.get(), "TrustedSites");
+    s.restricted_sites = read_list(file.get(), "RestrictedSites");
+    return s;
 }
 
 std::filesystem::path ensure(std::filesystem::path dir) {
@@ -54,6 +102,26 @@ const Settings& settings() {
 
 void reload_settings() {
     loaded = load();
+}
+
+void save_settings(const Settings& values) {
+    KeyFile file = open_file();
+    g_key_file_set_string(file.get(), kGroup, "HomePage", values.home_page.c_str());
+    g_key_file_set_string(file.get(), kGroup, "SearchHost", values.search_host.c_str());
+    g_key_file_set_string(file.get(), kGroup, "InfoAddress", values.info_address.c_str());
+    g_key_file_set_boolean(file.get(), kGroup, "Offline", values.offline);
+    g_key_file_set_integer(file.get(), kGroup, "HistoryDays", values.history_days);
+    write_list(file.get(), "TrustedSites", values.trusted_sites);
+    write_list(file.get(), "RestrictedSites", values.restricted_sites);
+    auto path = settings_file();
+    ensure(path.parent_path());
+    GError* error = nullptr;
+    if (!g_key_file_save_to_file(file.get(), path.c_str(), &error)) {
+        std::string message = error->message;
+        g_error_free(error);
+        throw Error("The settings could not be saved: " + message);
+    }
+    loaded = values;
 }
 
 std::filesystem::path data_directory() {

@@ -2,20 +2,28 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace platform {
 
-// The program's own settings, read from $XDG_CONFIG_HOME/zelvane/settings.ini ([General] keys);
+// The program's own settings, kept in $XDG_CONFIG_HOME/zelvane/settings.ini ([General] keys);
 // every key has a default, so the file is optional.
 struct Settings {
     std::string home_page;    // HomePage: where GoHome goes and the address bar starts
     std::string search_host;  // SearchHost: the web search service's host
     std::string info_address; // InfoAddress: the address named in the "?" message
+    bool offline = false;     // Offline: the connected state; no request leaves the program
+    int history_days = 20;    // HistoryDays: how many days the history keeps a page
+    std::vector<std::string> trusted_sites{};    // TrustedSites: sites of the trusted zone
+    std::vector<std::string> restricted_sites{}; // RestrictedSites: sites of the restricted zone
 };
 
 const Settings& settings();
 // Reads the file again (tests change it between cases).
 void reload_settings();
+// Writes these settings to the file, keeping whatever else it holds, and makes them current.
+// Throws platform::Error when the file cannot be written.
+void save_settings(const Settings& values);
 
 // The address of the start page shipped with the program.
 inline constexpr const char* kStartPageAddress = "zelvane://start/";

@@ -1,6 +1,8 @@
 #include "web_browser.h"
 
 #include "address.h"
+#include "charset.h"
+#include "command_target.h"
 #include "errors.h"
 #include "guarded.h"
 #include "settings.h"
@@ -8,7 +10,6 @@
 
 #include <glibmm/main.h>
 
-#include <array>
 #include <cmath>
 
 namespace platform {
@@ -54,9 +55,6 @@ bool scheme_is(const std::string& uri, std::initializer_list<const char*> scheme
 bool is_html_type(const std::string& type) {
     return type.empty() || type == "text/html" || type == "application/xhtml+xml";
 }
-
-// The text size levels of OLECMDID_ZOOM, smallest to largest.
-constexpr std::array kZoomSteps = {0.7, 0.85, 1.0, 1.15, 1.3};
 
 } // namespace
 
@@ -116,8 +114,11 @@ struct ViewEvents {
             g_error_matches(error, WEBKIT_POLICY_ERROR,
                             WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
             return TRUE;
-        std::string page = error_page("This page could not be loaded", uri ? uri : "",
-                                      error ? error->message : "");
+        std::string address = uri ? uri : "";
+        std::string page =
+            is_offline() && needs_network(address)
+                ? offline_page(address)
+                : error_page("This page could not be loaded", address, error ? error->message : "");
         webkit_web_view_load_alternate_html(view, page.c_str(), uri, uri);
         return TRUE;
     }
@@ -270,6 +271,8 @@ void WebBrowser::attach_view(WebKitWebView* opener) {
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kScriptWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_.get(), script);
     webkit_user_script_unref(script);
+    // Offline, nothing may leave the view, not even its first request.
+    offline_.emplace(content_.get());
 
     GtkWidget* widget =
         opener ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings",
@@ -319,6 +322,7 @@ void WebBrowser::detach_view() {
     handlers_.clear();
     GObjectPtr<WebKitWebView> view = std::move(view_);
     gtk_widget_destroy(GTK_WIDGET(view.get()));
+    offline_.reset();
     content_.reset();
     has_document_ = false;
     ready_state_ = READYSTATE_COMPLETE;
@@ -385,7 +389,7 @@ std::optional<platform::Document> WebBrowser::Document() const {
         if (WebKitURIResponse* response = webkit_web_resource_get_response(resource))
             if (const char* mime = webkit_uri_response_get_mime_type(response))
                 type = mime;
-    return platform::Document(channel_, is_html_type(type), type);
+    return platform::Document(channel_, is_html_type(type), type, weak_from_this());
 }
 
 std::string WebBrowser::LocationURL() const {
@@ -496,6 +500,10 @@ void WebBrowser::Refresh2(std::optional<int> level) {
         throw BrowserGone();
     if (!navigated_)
         return;
+    if (level && *level == REFRESH_CHARSET && apply_written_charset(view_.get(), *channel_)) {
+        set_ready_state(READYSTATE_LOADING);
+        return;
+    }
     set_ready_state(READYSTATE_LOADING);
     if (level && *level == REFRESH_COMPLETELY)
         webkit_web_view_reload_bypass_cache(view_.get());
@@ -504,32 +512,18 @@ void WebBrowser::Refresh2(std::optional<int> level) {
 }
 
 int WebBrowser::QueryStatusWB(int command) const {
-    switch (command) {
-    case OLECMDID_ZOOM:
-        return OLECMDF_SUPPORTED | (view_ && has_document_ ? OLECMDF_ENABLED : 0);
-    default:
-        return 0;
-    }
+    return query_control_command(*this, command);
 }
 
-Json WebBrowser::ExecWB(int command, int, const Json& input) {
+Json WebBrowser::ExecWB(int command, int option, const Json& input) {
     if (!view_)
         throw BrowserGone();
-    if (command != OLECMDID_ZOOM)
-        throw Error("This command is not supported");
-    if (input.is_number()) {
-        auto level = static_cast<int>(input.as_number());
-        if (level < 0 || level >= static_cast<int>(kZoomSteps.size()))
-            throw Error("The text size must be between 0 and 4");
-        webkit_web_view_set_zoom_level(view_.get(), kZoomSteps[static_cast<size_t>(level)]);
-        return Json(level);
-    }
-    double zoom = webkit_web_view_get_zoom_level(view_.get());
-    int nearest = 0;
-    for (size_t i = 0; i < kZoomSteps.size(); ++i)
-        if (std::fabs(kZoomSteps[i] - zoom) < std::fabs(kZoomSteps[nearest] - zoom))
-            nearest = static_cast<int>(i);
-    return Json(nearest);
+    Json output;
+    HRESULT result =
+        exec_control_command(*this, command, static_cast<unsigned>(option), input, output);
+    if (failed(result))
+        throw Error(describe_result(result));
+    return output;
 }
 
 } // namespace platform

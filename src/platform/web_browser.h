@@ -1,7 +1,9 @@
 #pragma once
 
+#include "connected_state.h"
 #include "gobject_ptr.h"
 #include "html_document.h"
+#include "ole_command.h"
 #include "script_channel.h"
 
 #include <gtkmm/box.h>
@@ -33,22 +35,6 @@ inline constexpr int REFRESH_CHARSET = 7;
 // Command numbers of the command-state event.
 inline constexpr long CSC_NAVIGATEFORWARD = 1;
 inline constexpr long CSC_NAVIGATEBACK = 2;
-
-// Command numbers of QueryStatusWB and ExecWB, and their status bits.
-enum OleCommand : int {
-    OLECMDID_SAVEAS = 4,
-    OLECMDID_PRINT = 6,
-    OLECMDID_PRINTPREVIEW = 7,
-    OLECMDID_PAGESETUP = 8,
-    OLECMDID_PROPERTIES = 10,
-    OLECMDID_CUT = 11,
-    OLECMDID_COPY = 12,
-    OLECMDID_PASTE = 13,
-    OLECMDID_SELECTALL = 17,
-    OLECMDID_ZOOM = 19,
-};
-inline constexpr int OLECMDF_SUPPORTED = 1;
-inline constexpr int OLECMDF_ENABLED = 2;
 
 class WebBrowser;
 
@@ -118,10 +104,13 @@ public:
     void GoHome();
     void Stop();
     void Refresh();
-    // Level: REFRESH_COMPLETELY reloads without the cache; none or any other level reloads.
+    // Level: REFRESH_COMPLETELY reloads without the cache; REFRESH_CHARSET decodes the document
+    // again with the charset written into it; none or any other level reloads.
     void Refresh2(std::optional<int> level);
+    // The standard commands of the control (see OleCommandTarget).
     int QueryStatusWB(int command) const;
-    // Returns the command's output (text size level for OLECMDID_ZOOM), null otherwise.
+    // Returns the command's output (text size level for OLECMDID_ZOOM), null otherwise. Throws
+    // platform::Error when the command fails (also when the user cancelled it).
     Json ExecWB(int command, int option, const Json& input = Json());
 
     // The channel that document calls go through; tests and later layers use it directly.
@@ -165,6 +154,7 @@ private:
     Gtk::Box frame_;
     GObjectPtr<WebKitWebView> view_;
     GObjectPtr<WebKitUserContentManager> content_;
+    std::optional<OfflineBinding> offline_;
     std::shared_ptr<ScriptChannel> channel_;
     std::vector<gulong> handlers_;
     Dispatch self_;

@@ -85,6 +85,8 @@ WebKitSettings* shared_web_settings() {
         // Whether a page may open a window is decided by the new-window handler, not by WebKit.
         webkit_settings_set_javascript_can_open_windows_automatically(s, TRUE);
         webkit_settings_set_enable_developer_extras(s, TRUE);
+        // The text size commands change the text, not the layout around it.
+        webkit_settings_set_zoom_text_only(s, TRUE);
         return s;
     }();
     return page_settings;

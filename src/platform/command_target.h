@@ -1,0 +1,41 @@
+#pragma once
+
+#include "json.h"
+#include "ole_command.h"
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class WebBrowser;
+
+// The command target of a browser's document: the standard commands (save, print, preview, page
+// setup, properties, clipboard, text size) and those of the CGID_WebBrowser group (find, source,
+// internet options), carried out by WebKit and the platform's own dialogs. It acts on whatever
+// document its browser holds when a command runs.
+class OleCommandTarget {
+public:
+    explicit OleCommandTarget(std::weak_ptr<const WebBrowser> browser)
+        : browser_(std::move(browser)) {}
+
+    // Fills in the status bits of one command. S_OK, or OLECMDERR_E_UNKNOWNGROUP.
+    HRESULT QueryStatus(const CommandGroup* group, OLECMD& command) const;
+    // Runs a command with its input and output values (null for an empty one). A cancelled
+    // dialog gives OLECMDERR_E_CANCELED.
+    HRESULT Exec(const CommandGroup* group, unsigned id, unsigned option, const Json& input,
+                 Json& output) const;
+
+private:
+    std::weak_ptr<const WebBrowser> browser_;
+};
+
+// The control's own QueryStatusWB and ExecWB: the standard commands, without a group.
+int query_control_command(const WebBrowser& browser, int id);
+HRESULT exec_control_command(const WebBrowser& browser, int id, unsigned option, const Json& input,
+                             Json& output);
+
+// The message of an error that a failed command raises.
+std::string describe_result(HRESULT result);
+
+} // namespace platform

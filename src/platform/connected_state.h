@@ -1,0 +1,55 @@
+#pragma once
+
+#include <sigc++/connection.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The program's connected state. Offline, no request leaves the program for the network: every
+// web view blocks http, https, ws, wss and ftp addresses (page and sub-resources alike); file
+// addresses and our own scheme still load. The state is kept in the settings, so it outlives the
+// program.
+bool is_offline();
+void set_offline(bool offline);
+
+// Whether loading the address would need the network.
+bool needs_network(const std::string& uri);
+// Our page for an address that cannot be shown while offline.
+std::string offline_page(const std::string& uri);
+
+// Keeps one view's content manager in step with the connected state for as long as it lives.
+class OfflineBinding {
+public:
+    explicit OfflineBinding(WebKitUserContentManager* content);
+    ~OfflineBinding();
+    OfflineBinding(const OfflineBinding&) = delete;
+    OfflineBinding& operator=(const OfflineBinding&) = delete;
+
+private:
+    void apply(bool offline);
+
+    WebKitUserContentManager* content_; // the view owns it and outlives this binding
+    sigc::connection connection_;
+    bool blocking_ = false;
+};
+
+// The connected state as the Internet functions of the program's callers know it: option 50,
+// set with a connected-info record and read as a 32-bit state, global (no Internet handle).
+inline constexpr unsigned INTERNET_OPTION_CONNECTED_STATE = 50;
+inline constexpr std::uint32_t INTERNET_STATE_CONNECTED = 1;
+inline constexpr std::uint32_t INTERNET_STATE_DISCONNECTED_BY_USER = 0x10;
+inline constexpr std::uint32_t ISO_FORCE_DISCONNECTED = 1;
+
+struct INTERNET_CONNECTED_INFO {
+    std::uint32_t dwConnectedState;
+    std::uint32_t dwFlags;
+};
+
+// Both answer false for an Internet handle, an unknown option or a buffer of the wrong size.
+bool InternetSetOption(void* internet, unsigned option, const void* buffer, unsigned length);
+bool InternetQueryOption(void* internet, unsigned option, void* buffer, unsigned* length);
+
+} // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class WebBrowser;
+
+// One line of a properties window: what it names and its value.
+struct PropertyRow {
+    std::string name;
+    std::string value;
+};
+
+// Shows the properties of the browser's page in a window of its own: title, address, type,
+// zone, size, and the dates the server gave, where known.
+void show_page_properties(const WebBrowser& browser);
+
+// Names the security zone of an address for the properties window; until one is given, the
+// window shows no zone.
+using ZoneNamer = std::function<std::string(const std::string& url)>;
+void set_zone_namer(ZoneNamer namer);
+
+// Shows rows of properties in a window of their own with one Close button. Each value's label
+// carries its row's name as its widget name.
+void show_property_window(const std::string& title, const std::vector<PropertyRow>& rows,
+                          void* parent_window);
+
+// Sizes and dates as the properties windows write them.
+std::string describe_size(long long bytes);
+std::string describe_time(long long unix_seconds);
+
+} // namespace platform

@@ -1,0 +1,106 @@
+#include "print_operation.h"
+
+#include "errors.h"
+#include "gobject_ptr.h"
+#include "main_loop.h"
+#include "print_setup.h"
+
+#include <glib.h>
+
+namespace platform {
+namespace {
+
+PrintOperationFactory& factory_slot() {
+    static PrintOperationFactory factory;
+    return factory;
+}
+
+// Waits for the end of one print job: "finished" always comes, after "failed" when it failed.
+class JobWatch {
+public:
+    explicit JobWatch(WebKitPrintOperation* operation) : operation_(operation) {
+        finished_ = g_signal_connect(operation, "finished", G_CALLBACK(on_finished), this);
+        failed_ = g_signal_connect(operation, "failed", G_CALLBACK(on_failed), this);
+    }
+    ~JobWatch() {
+        g_signal_handler_disconnect(operation_, finished_);
+        g_signal_handler_disconnect(operation_, failed_);
+    }
+    JobWatch(const JobWatch&) = delete;
+    JobWatch& operator=(const JobWatch&) = delete;
+
+    // True when the job printed; error() tells why it did not.
+    bool wait() {
+        wait_until([this] { return done_; });
+        return done_ && error_.empty();
+    }
+    const std::string& error() const { return error_; }
+
+private:
+    static void on_finished(WebKitPrintOperation*, gpointer data) {
+        static_cast<JobWatch*>(data)->done_ = true;
+    }
+    static void on_failed(WebKitPrintOperation*, GError* error, gpointer data) {
+        auto* self = static_cast<JobWatch*>(data);
+        self->error_ = error && error->message ? error->message : "Printing failed";
+    }
+
+    WebKitPrintOperation* operation_;
+    gulong finished_ = 0;
+    gulong failed_ = 0;
+    bool done_ = false;
+    std::string error_;
+};
+
+class WebKitPrint : public PrintOperation {
+public:
+    explicit WebKitPrint(WebKitWebView* view) : operation_(webkit_print_operation_new(view)) {
+        webkit_print_operation_set_print_settings(operation_.get(), kept_print_settings());
+        webkit_print_operation_set_page_setup(operation_.get(), kept_page_setup());
+    }
+
+    Outcome run_dialog(GtkWindow* parent) override {
+        JobWatch job(operation_.get());
+        if (webkit_print_operation_run_dialog(operation_.get(), parent) ==
+            WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL)
+            return Outcome::Cancelled;
+        // What the user chose in the dialog holds for the next print too.
+        keep_print_settings(webkit_print_operation_get_print_settings(operation_.get()));
+        keep_page_setup(webkit_print_operation_get_page_setup(operation_.get()));
+        return job.wait() ? Outcome::Printed : Outcome::Failed;
+    }
+
+private:
+    GObjectPtr<WebKitPrintOperation> operation_;
+};
+
+} // namespace
+
+std::unique_ptr<PrintOperation> make_print_operation(WebKitWebView* view) {
+    if (factory_slot())
+        return factory_slot()(view);
+    return std::make_unique<WebKitPrint>(view);
+}
+
+void set_print_operation_factory(PrintOperationFactory factory) {
+    factory_slot() = std::move(factory);
+}
+
+void print_to_pdf(WebKitWebView* view, const std::string& path) {
+    GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(view));
+    GObjectPtr<GtkPrintSettings> settings(gtk_print_settings_copy(kept_print_settings()));
+    // GTK's file printer carries a translated name.
+    gtk_print_settings_set_printer(settings.get(), g_dgettext("gtk30", "Print to File"));
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    webkit_print_operation_set_print_settings(operation.get(), settings.get());
+    webkit_print_operation_set_page_setup(operation.get(), kept_page_setup());
+    JobWatch job(operation.get());
+    webkit_print_operation_print(operation.get());
+    if (!job.wait())
+        throw Error("The page could not be printed: " +
+                    (job.error().empty() ? std::string("the program is quitting") : job.error()));
+}
+
+} // namespace platform

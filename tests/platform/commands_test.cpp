@@ -1,0 +1,284 @@
+// The command target and the control's own commands over real web views: which documents take
+// which commands, text size, charset, printing to PDF with the kept page setup, saving.
+
+#include "browser_fixture.h"
+#include "page_script.h"
+#include "support/windows.h"
+
+#include "platform/command_target.h"
+#include "platform/errors.h"
+#include "platform/print_operation.h"
+#include "platform/print_setup.h"
+#include "platform/save_page.h"
+#include "platform/settings.h"
+
+#include <gtk/gtkunixprint.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+namespace testing_support {
+namespace {
+
+using platform::Json;
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::filesystem::path temporary_folder() {
+    auto dir = std::filesystem::path(g_get_user_cache_dir()) / "commands-test";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+TEST_F(BrowserTest, EveryDocumentHasACommandTargetOfTheStandardAndBrowserGroupCommands) {
+    load(server.url("/text.txt"));
+    auto document = browser->Document();
+    ASSERT_TRUE(document.has_value());
+    ASSERT_FALSE(document->query_html_document()) << "a text file is no HTML document";
+    auto target = document->query_command_target();
+    ASSERT_TRUE(target.has_value());
+
+    struct Case {
+        const platform::CommandGroup* group;
+        unsigned id;
+        unsigned status;
+    } cases[] = {
+        {nullptr, platform::OLECMDID_PRINT,
+         platform::OLECMDF_SUPPORTED | platform::OLECMDF_ENABLED},
+        {nullptr, platform::OLECMDID_COPY, platform::OLECMDF_SUPPORTED | platform::OLECMDF_ENABLED},
+        {nullptr, 99, 0},
+        {&platform::CGID_WebBrowser, platform::HTMLID_FIND,
+         platform::OLECMDF_SUPPORTED | platform::OLECMDF_ENABLED},
+        {&platform::CGID_WebBrowser, 99, 0},
+    };
+    for (const Case& c : cases) {
+        platform::OLECMD command{c.id, 0};
+        EXPECT_EQ(target->QueryStatus(c.group, command), platform::S_OK) << c.id;
+        EXPECT_EQ(command.cmdf, c.status) << c.id;
+    }
+    Json input;
+    Json output;
+    platform::CommandGroup other{"{00000000-0000-0000-0000-000000000000}"};
+    EXPECT_EQ(target->Exec(&other, 1, 0, input, output), platform::OLECMDERR_E_UNKNOWNGROUP);
+    EXPECT_EQ(target->Exec(nullptr, 99, 0, input, output), platform::OLECMDERR_E_NOTSUPPORTED);
+
+    // Once its browser is gone the document has no command target left.
+    browser->Close();
+    browser = platform::WebBrowser::create();
+    window.add(browser->widget());
+    EXPECT_EQ(target->Exec(nullptr, platform::OLECMDID_COPY, 0, input, output),
+              platform::OLECMDERR_E_DISABLED);
+}
+
+TEST_F(BrowserTest, TextSizeLevelsGrowTheTextAndAreReadBack) {
+    load(server.url("/hello.html"));
+    auto target = *browser->Document()->query_command_target();
+    auto read_level = [&]() -> Json {
+        Json output;
+        platform::HRESULT result =
+            target.Exec(nullptr, platform::OLECMDID_ZOOM, platform::OLECMDEXECOPT_DONTPROMPTUSER,
+                        Json(0), output);
+        return result == platform::S_OK ? output : Json("failed");
+    };
+    WebKitWebView* view = browser->web_view();
+    auto text_height = [&] {
+        return page_eval(view, "document.querySelector('p').getBoundingClientRect().height");
+    };
+    EXPECT_EQ(read_level().dump(), "2") << "a new view shows medium text";
+    const std::string width = page_eval(view, "innerWidth");
+    const std::string medium = text_height();
+
+    for (int level : {0, 1, 3, 4, 2}) {
+        EXPECT_EQ(
+            browser->ExecWB(platform::OLECMDID_ZOOM, platform::OLECMDEXECOPT_DODEFAULT, Json(level))
+                .dump(),
+            std::to_string(level));
+        EXPECT_EQ(read_level().dump(), std::to_string(level));
+    }
+    browser->ExecWB(platform::OLECMDID_ZOOM, platform::OLECMDEXECOPT_DODEFAULT, Json(4));
+    EXPECT_GT(std::stod(text_height()), std::stod(medium)) << "largest text is taller";
+    EXPECT_EQ(page_eval(view, "innerWidth"), width) << "only the text grows, not the page";
+    EXPECT_THROW(
+        browser->ExecWB(platform::OLECMDID_ZOOM, platform::OLECMDEXECOPT_DODEFAULT, Json(5)),
+        platform::Error);
+
+    // A zoom that no text size level set has no level to read back.
+    webkit_web_view_set_zoom_level(view, 1.7);
+    EXPECT_EQ(read_level().dump(), "\"failed\"");
+}
+
+TEST_F(BrowserTest, WrittenCharsetDecodesOnlyThisDocumentAgain) {
+    const std::string url = server.url("/turkish.html");
+    load(url);
+    WebKitWebView* view = browser->web_view();
+    auto word = [&] { return page_eval(view, "document.getElementById('word').textContent"); };
+    const std::string automatic = Json("Kuþadasý").dump(); // as its own iso-8859-1 label says
+    const std::string turkish = Json("Kuşadası").dump();
+    ASSERT_EQ(word(), automatic);
+    const int requests = server.request_count("/turkish.html");
+    const std::string history = page_eval(view, "history.length");
+
+    document().set_charset("windows-1254");
+    browser->Refresh2(platform::REFRESH_CHARSET);
+    ASSERT_TRUE(wait_complete());
+    EXPECT_EQ(word(), turkish);
+    EXPECT_EQ(browser->LocationURL(), url);
+    EXPECT_EQ(page_eval(view, "history.length"), history) << "no new history entry";
+    EXPECT_EQ(server.request_count("/turkish.html"), requests) << "decoded from the bytes it had";
+
+    document().set_charset("_autodetect_all");
+    browser->Refresh2(platform::REFRESH_CHARSET);
+    ASSERT_TRUE(wait_complete());
+    EXPECT_EQ(word(), automatic);
+
+    // The forced charset belongs to its document: the next one decodes as it says.
+    document().set_charset("windows-1254");
+    browser->Refresh2(platform::REFRESH_CHARSET);
+    ASSERT_TRUE(wait_complete());
+    ASSERT_EQ(word(), turkish);
+    load(url + "?next");
+    EXPECT_EQ(word(), automatic);
+
+    // Names the engine cannot decode are refused (ISO-2022-KR decodes to nothing by design).
+    for (const char* refused : {"no-such-charset", "iso-2022-kr", ""})
+        EXPECT_THROW(document().set_charset(refused), platform::ScriptError) << refused;
+    // Without a written charset the charset refresh is a plain reload.
+    browser->Refresh2(platform::REFRESH_CHARSET);
+    ASSERT_TRUE(wait_complete());
+    EXPECT_EQ(word(), automatic);
+}
+
+// The media box of a PDF's first page: width and height in points.
+std::pair<double, double> page_size(const std::string& pdf) {
+    std::smatch match;
+    std::regex box(R"(/MediaBox\s*\[\s*([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s*\])");
+    if (!std::regex_search(pdf, match, box))
+        return {0, 0};
+    return {std::stod(match[3]) - std::stod(match[1]), std::stod(match[4]) - std::stod(match[2])};
+}
+
+TEST_F(BrowserTest, PageSetupChosenInTheDialogHoldsForLaterPrints) {
+    // Only the file printer: CUPS would look for printers on a system bus this machine lacks.
+    g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+    load(server.url("/hello.html"));
+    auto pdf = temporary_folder() / "setup.pdf";
+    platform::print_to_pdf(browser->web_view(), pdf.string());
+    auto portrait = page_size(read_file(pdf));
+    ASSERT_GT(portrait.second, portrait.first) << read_file(pdf).substr(0, 200);
+
+    {
+        // GTK's page setup dialog, answered as a user would: landscape, then OK.
+        DialogResponder user("GtkPageSetupUnixDialog", [](GtkWindow* dialog) {
+            GtkPageSetup* landscape = gtk_page_setup_new();
+            gtk_page_setup_set_orientation(landscape, GTK_PAGE_ORIENTATION_LANDSCAPE);
+            gtk_page_setup_unix_dialog_set_page_setup(GTK_PAGE_SETUP_UNIX_DIALOG(dialog),
+                                                      landscape);
+            g_object_unref(landscape);
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        });
+        browser->ExecWB(platform::OLECMDID_PAGESETUP, platform::OLECMDEXECOPT_PROMPTUSER);
+        EXPECT_EQ(user.seen(), 1);
+    }
+    platform::print_to_pdf(browser->web_view(), pdf.string());
+    auto landscape = page_size(read_file(pdf));
+    EXPECT_GT(landscape.first, landscape.second);
+
+    // A cancelled dialog keeps the setup; the command says so.
+    DialogResponder cancel("GtkPageSetupUnixDialog", [](GtkWindow* dialog) {
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    });
+    EXPECT_THROW(browser->ExecWB(platform::OLECMDID_PAGESETUP, platform::OLECMDEXECOPT_PROMPTUSER),
+                 platform::Error);
+    EXPECT_EQ(gtk_page_setup_get_orientation(platform::kept_page_setup()),
+              GTK_PAGE_ORIENTATION_LANDSCAPE);
+    GtkPageSetup* standard = gtk_page_setup_new();
+    platform::keep_page_setup(standard);
+    g_object_unref(standard);
+}
+
+TEST_F(BrowserTest, PrintPreviewShowsThePagePrintedToATemporaryPdf) {
+    load(server.url("/hello.html"));
+    browser->ExecWB(platform::OLECMDID_PRINTPREVIEW, platform::OLECMDEXECOPT_DONTPROMPTUSER);
+    ASSERT_NE(wait_for_window("Print Preview - Hello"), nullptr);
+    std::vector<std::filesystem::path> pdfs;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::cache_directory()))
+        if (entry.path().filename().string().rfind("preview-", 0) == 0)
+            pdfs.push_back(entry.path());
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(read_file(pdfs[0]).substr(0, 5), "%PDF-");
+    close_windows_titled("Print Preview");
+    EXPECT_TRUE(run_until([&] { return !std::filesystem::exists(pdfs[0]); }))
+        << "the file goes with the window";
+}
+
+TEST_F(BrowserTest, SavesTheFormatTheUserPicks) {
+    load(server.url("/hello.html"));
+    auto dir = temporary_folder();
+    const std::string html = read_file(std::filesystem::path(ZELVANE_FIXTURES_DIR) / "hello.html");
+    struct Case {
+        platform::SaveFormat format;
+        const char* file;
+        std::function<void(const std::string&)> check;
+    } cases[] = {
+        {platform::SaveFormat::HtmlOnly, "a.html",
+         [&](const std::string& s) { EXPECT_EQ(s, html); }},
+        {platform::SaveFormat::Text, "a.txt", [](const std::string& s) { EXPECT_EQ(s, "Hello"); }},
+        {platform::SaveFormat::WebArchive, "a.mht",
+         [](const std::string& s) {
+             EXPECT_NE(s.find("multipart/related"), std::string::npos) << s.substr(0, 300);
+             EXPECT_NE(s.find("Hello"), std::string::npos);
+         }},
+    };
+    for (const Case& c : cases) {
+        platform::save_page(*browser, (dir / c.file).string(), c.format);
+        c.check(read_file(dir / c.file));
+    }
+
+    // Through the file chooser: the user picks the text format and a name without extension.
+    auto user = std::make_unique<DialogResponder>("GtkFileChooserDialog", [&](GtkWindow* dialog) {
+        auto* chooser = GTK_FILE_CHOOSER(dialog);
+        for (GSList* f = gtk_file_chooser_list_filters(chooser); f; f = f->next) {
+            if (g_str_has_prefix(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)), "Text"))
+                gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(f->data));
+        }
+        gtk_file_chooser_set_current_folder(chooser, dir.c_str());
+        gtk_file_chooser_set_current_name(chooser, "chosen");
+        // The chooser takes Save only once it has looked at the folder, as for a user's click.
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, 100,
+            [](gpointer data) -> gboolean {
+                if (!gtk_widget_get_visible(GTK_WIDGET(data)))
+                    return G_SOURCE_REMOVE;
+                gtk_dialog_response(GTK_DIALOG(data), GTK_RESPONSE_ACCEPT);
+                return G_SOURCE_CONTINUE;
+            },
+            g_object_ref(dialog), g_object_unref);
+    });
+    Json input("");
+    Json output("");
+    auto target = *browser->Document()->query_command_target();
+    EXPECT_EQ(target.Exec(nullptr, platform::OLECMDID_SAVEAS,
+                          platform::OLECMDEXECOPT_DONTPROMPTUSER, input, output),
+              platform::S_OK);
+    EXPECT_EQ(user->seen(), 1);
+    user.reset();
+    EXPECT_EQ(read_file(dir / "chosen.txt"), "Hello");
+
+    DialogResponder cancel("GtkFileChooserDialog", [](GtkWindow* dialog) {
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    });
+    EXPECT_EQ(target.Exec(nullptr, platform::OLECMDID_SAVEAS,
+                          platform::OLECMDEXECOPT_DONTPROMPTUSER, input, output),
+              platform::OLECMDERR_E_CANCELED);
+}
+
+} // namespace
+} // namespace testing_support

@@ -1,0 +1,103 @@
+// Offline mode: no request leaves the program, our own page says why, local pages still load,
+// and going back online lets the next navigation through.
+
+#include "browser_fixture.h"
+#include "page_script.h"
+
+#include "platform/connected_state.h"
+#include "platform/json.h"
+#include "platform/settings.h"
+
+#include <chrono>
+
+namespace testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Json;
+
+class OfflineTest : public BrowserTest {
+protected:
+    OfflineTest() {
+        // A page that needs the network for everything a page can fetch.
+        server.route("/needs-network.html", [this](const Request&) {
+            std::string ws = "ws://127.0.0.1:" + std::to_string(server.port()) + "/socket";
+            return Response{
+                .body = "<!DOCTYPE html><title>Online</title>"
+                        "<link rel=stylesheet href=/style.css><script src=/script.js></script>"
+                        "<img src=/image.png><iframe src=/hello.html></iframe>"
+                        "<script>fetch('/fetch'); new WebSocket('" +
+                        ws +
+                        "');"
+                        "navigator.sendBeacon('/beacon', 'x');</script>"};
+        });
+    }
+    ~OfflineTest() override { platform::set_offline(false); }
+
+    std::string text_of_page(const std::string& id) {
+        return page_eval(browser->web_view(), "document.getElementById('" + id + "').textContent");
+    }
+};
+
+TEST_F(OfflineTest, NothingLeavesWhileOfflineAndTheSameAddressLoadsOnceOnline) {
+    const std::string url = server.url("/needs-network.html");
+    platform::set_offline(true);
+    load(url);
+    run_for(300ms); // time for any request that would still leave
+    EXPECT_EQ(server.requests().size(), 0u) << server.requests().front().path;
+    EXPECT_EQ(browser->LocationURL(), url);
+    EXPECT_EQ(text_of_page("address"), Json(url).dump()) << "our page names the address";
+
+    // Local pages and our own start page still load.
+    load("file://" ZELVANE_FIXTURES_DIR "/hello.html");
+    EXPECT_EQ(page_eval(browser->web_view(), "document.title"), "\"Hello\"");
+    load(platform::kStartPageAddress);
+    EXPECT_EQ(browser->LocationURL(), platform::kStartPageAddress);
+
+    // A browser made while offline blocks from its first request on.
+    auto other = platform::WebBrowser::create();
+    other->Navigate(server.url("/hello.html"));
+    ASSERT_TRUE(run_until(
+        [&] { return other->ReadyState() == platform::READYSTATE_COMPLETE && !other->Busy(); }));
+    other->Close();
+    run_for(100ms);
+    EXPECT_EQ(server.requests().size(), 0u);
+
+    platform::set_offline(false);
+    load(url);
+    EXPECT_EQ(page_eval(browser->web_view(), "document.title"), "\"Online\"");
+    EXPECT_EQ(server.request_count("/needs-network.html"), 1);
+    EXPECT_TRUE(run_until([&] { return server.request_count("/image.png") == 1; }));
+}
+
+TEST_F(OfflineTest, TheConnectedStateIsKeptInTheSettings) {
+    struct Case {
+        bool offline;
+        std::uint32_t state;
+    } cases[] = {{true, platform::INTERNET_STATE_DISCONNECTED_BY_USER},
+                 {false, platform::INTERNET_STATE_CONNECTED}};
+    for (const Case& c : cases) {
+        platform::INTERNET_CONNECTED_INFO info{c.offline
+                                                   ? platform::INTERNET_STATE_DISCONNECTED_BY_USER
+                                                   : platform::INTERNET_STATE_CONNECTED,
+                                               c.offline ? platform::ISO_FORCE_DISCONNECTED : 0};
+        ASSERT_TRUE(platform::InternetSetOption(nullptr, platform::INTERNET_OPTION_CONNECTED_STATE,
+                                                &info, sizeof info));
+        platform::reload_settings(); // as the next start of the program reads it
+        EXPECT_EQ(platform::is_offline(), c.offline);
+        std::uint32_t state = 0;
+        unsigned length = sizeof state;
+        ASSERT_TRUE(platform::InternetQueryOption(
+            nullptr, platform::INTERNET_OPTION_CONNECTED_STATE, &state, &length));
+        EXPECT_EQ(state, c.state);
+    }
+    // Only the global state exists.
+    int handle = 0;
+    std::uint32_t state = 0;
+    unsigned length = sizeof state;
+    EXPECT_FALSE(platform::InternetQueryOption(&handle, platform::INTERNET_OPTION_CONNECTED_STATE,
+                                               &state, &length));
+}
+
+} // namespace
+} // namespace testing_support
