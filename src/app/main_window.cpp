@@ -117,6 +117,8 @@ void TfrmMyBrowser::wire_layout() {
             entry->signal_activate().connect(
                 sigc::bind(sigc::mem_fun(*this, &TfrmMyBrowser::Smallest1Click), entry));
 
+    wire_command_items();
+
     auto tool = [](Gtk::ToolButton* button, void (TfrmMyBrowser::*handler)(), TfrmMyBrowser* w) {
         button->signal_clicked().connect(sigc::mem_fun(*w, handler));
     };

@@ -76,33 +76,42 @@ public:
     // The message filter in front of GTK's event dispatch; returns true when it took the event.
     bool ApplicationEvents1Message(GdkEvent* event);
 
-    // Handlers whose work comes with later features; they exist so that every item is wired.
-    void File1Click();
-    void Edit2Click();
-    void View1Click();
-    void Extras1Click();
+    // Browser commands (command_handlers.cpp).
     void SaveAs1Click();
     void Print1Click();
     void PrintPreview1Click();
     void PageSetup1Click();
     void Properties1Click();
-    void OfflineMode1Click();
     void Cut1Click();
     void Copy1Click();
     void Paste1Click();
     void SelectAll1Click();
     void Search1Click();
-    void ViewSource1Click();
-    void urkishWindows1Click(Gtk::MenuItem* Sender);
-    void Zoom1Click();
-    void Smallest1Click(Gtk::MenuItem* Sender);
-    void DesignMode1Click();
-    void AddHTML1Click();
-    void Cookie1Click();
-    void InternetOptions1Click();
     void ToolBtnSearchClick();
+    void ViewSource1Click();
+    void InternetOptions1Click();
     void SpeedButtonScrollTopClick();
     void SpeedButtonScrollBottomClick();
+
+    // Menu state, when a menu opens (menu_state.cpp).
+    void File1Click();
+    void Edit2Click();
+    void View1Click();
+    void Extras1Click();
+    void EnableIfDocument(const BrowserPtr& browser, Gtk::MenuItem* item);
+
+    // View options (view_options.cpp) and cookies (cookies.cpp).
+    void Zoom1Click();
+    void Smallest1Click(Gtk::MenuItem* Sender);
+    void urkishWindows1Click(Gtk::MenuItem* Sender);
+    void chk3DBorderStyleClick();
+    void chkNoScrollBarsClick();
+    void OfflineMode1Click();
+    void Cookie1Click();
+
+    // Handlers whose work comes with later features; they exist so that every item is wired.
+    void DesignMode1Click();
+    void AddHTML1Click();
     void btnSearchAndHighlightClick();
     void chkShowElementInfoClick();
     void PageControlInfosChange();
@@ -150,6 +159,36 @@ public:
     Gtk::MenuItem* CloseTab1 = nullptr;
     Gtk::MenuItem* DuplicateTab1 = nullptr;
     Gtk::FileChooserDialog* OpenDialog1 = nullptr;
+    // The menu items whose state the menus and the view options set.
+    Gtk::MenuItem* SaveAs1 = nullptr;
+    Gtk::MenuItem* Print1 = nullptr;
+    Gtk::MenuItem* PrintPreview1 = nullptr;
+    Gtk::MenuItem* PageSetup1 = nullptr;
+    Gtk::MenuItem* Properties1 = nullptr;
+    Gtk::CheckMenuItem* OfflineMode1 = nullptr;
+    Gtk::MenuItem* Cut1 = nullptr;
+    Gtk::MenuItem* Copy1 = nullptr;
+    Gtk::MenuItem* Paste1 = nullptr;
+    Gtk::MenuItem* SelectAll1 = nullptr;
+    Gtk::MenuItem* Search1 = nullptr;
+    Gtk::MenuItem* ViewSource1 = nullptr;
+    Gtk::MenuItem* CharacterSet1 = nullptr;
+    Gtk::MenuItem* Zoom1 = nullptr;
+    Gtk::CheckMenuItem* DesignMode1 = nullptr;
+    Gtk::MenuItem* AddHTML1 = nullptr;
+    Gtk::MenuItem* Cookie1 = nullptr;
+    Gtk::MenuItem* InternetOptions1 = nullptr;
+    Gtk::CheckMenuItem* Largest1 = nullptr;
+    Gtk::CheckMenuItem* Large1 = nullptr;
+    Gtk::CheckMenuItem* Medium1 = nullptr;
+    Gtk::CheckMenuItem* Small1 = nullptr;
+    Gtk::CheckMenuItem* Smallest1 = nullptr;
+    Gtk::RadioMenuItem* CharSetAutomatic = nullptr;
+    Gtk::RadioMenuItem* WesternEuropeanISO1 = nullptr;
+    Gtk::RadioMenuItem* UnicodeUTF81 = nullptr;
+    Gtk::RadioMenuItem* ChineseTraditionalBIG51 = nullptr;
+    Gtk::RadioMenuItem* Korean1 = nullptr;
+    Gtk::RadioMenuItem* urkishWindows1 = nullptr;
 
     // The tag the "Document Info" page carries.
     static constexpr int kDocumentInfoTag = 2;
@@ -162,6 +201,9 @@ private:
     // Activates a page without running the tab-change handlers (a program activation).
     void activate_page_quietly(int index);
     void install_message_filter();
+    // Finds the command items, wires the body check boxes and routes the command layer's
+    // messages to the window's message box.
+    void wire_command_items();
     // Keeps Tab inside the page once the page has let it go.
     bool on_window_focus_move(Gtk::DirectionType direction);
 
@@ -170,6 +212,8 @@ private:
     std::unique_ptr<Gtk::FileChooserDialog> open_dialog_;
     bool quiet_switch_ = false;
     bool filter_installed_ = false;
+    // The encoding item of the last charset the document accepted.
+    Gtk::RadioMenuItem* FCharsetMark = nullptr;
 };
 
 // The one window, for the dialogs that reach it.

@@ -1,0 +1,66 @@
+#include "view_options.h"
+
+#include "commands.h"
+
+#include "platform/connected_state.h"
+#include "platform/ole_command.h"
+
+namespace wbfuncs {
+
+int GetTextSize(const BrowserPtr& browser) {
+    if (!DocumentLoaded(browser))
+        return 0;
+    platform::Json input(0);
+    platform::Json output;
+    ExecDocumentCommand(browser, false, platform::OLECMDID_ZOOM,
+                        platform::OLECMDEXECOPT_DONTPROMPTUSER, input, output);
+    return output.is_number() ? static_cast<int>(output.as_number()) : 0;
+}
+
+void SetTextSize(const BrowserPtr& browser, std::uint8_t level) {
+    if (!DocumentLoaded(browser))
+        return;
+    browser->ExecWB(platform::OLECMDID_ZOOM, platform::OLECMDEXECOPT_DODEFAULT,
+                    platform::Json(static_cast<int>(level)));
+}
+
+bool SetDocumentCharset(const BrowserPtr& browser, const std::string& name) {
+    bool result = false;
+    if (!DocumentLoaded(browser))
+        return result;
+    try {
+        browser->Document()->as_html_document().set_charset(name);
+        result = true;
+        browser->Refresh2(platform::REFRESH_CHARSET);
+    } catch (const std::exception&) {
+        // A name the document refuses changes nothing; a failed reload leaves the name set.
+    }
+    return result;
+}
+
+void SetGlobalOffline(bool offline) {
+    platform::INTERNET_CONNECTED_INFO info{};
+    if (offline) {
+        info.dwConnectedState = platform::INTERNET_STATE_DISCONNECTED_BY_USER;
+        info.dwFlags = platform::ISO_FORCE_DISCONNECTED;
+    } else {
+        info.dwConnectedState = platform::INTERNET_STATE_CONNECTED;
+        info.dwFlags = 0;
+    }
+    try {
+        platform::InternetSetOption(nullptr, platform::INTERNET_OPTION_CONNECTED_STATE, &info,
+                                    sizeof info);
+    } catch (const std::exception&) {
+        // The menu's mark shows the requested state until the File menu reads it back.
+    }
+}
+
+bool IsGlobalOffline() {
+    std::uint32_t state = 0;
+    unsigned length = sizeof state;
+    return platform::InternetQueryOption(nullptr, platform::INTERNET_OPTION_CONNECTED_STATE, &state,
+                                         &length) &&
+           (state & platform::INTERNET_STATE_DISCONNECTED_BY_USER) != 0;
+}
+
+} // namespace wbfuncs

@@ -1,0 +1,180 @@
+// The command handlers of the main window acting on the active tab: which documents take which
+// commands, Save As while loading, the print outcomes, properties, scrolling.
+
+#include "../platform/page_script.h"
+#include "app_fixture.h"
+#include "support/windows.h"
+
+#include "platform/print_operation.h"
+
+#include <gtkmm/clipboard.h>
+
+namespace testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+using Outcome = platform::PrintOperation::Outcome;
+
+// Stands in for WebKit's print operation and GTK's print dialog.
+class FakePrint : public platform::PrintOperation {
+public:
+    FakePrint(Outcome outcome, GtkWindow** parent) : outcome_(outcome), parent_(parent) {}
+    Outcome run_dialog(GtkWindow* parent) override {
+        *parent_ = parent;
+        return outcome_;
+    }
+
+private:
+    Outcome outcome_;
+    GtkWindow** parent_;
+};
+
+class CommandsTest : public AppTest {
+protected:
+    ~CommandsTest() override {
+        platform::set_print_operation_factory(nullptr);
+        for (const char* title : {"Find", "Source of ", "Internet Options", "Properties",
+                                  "hello.html Properties", "Print Preview"})
+            close_windows_titled(title);
+    }
+    std::string page(const std::string& script) {
+        return page_eval(window->WebBrowser1->web_view(), script);
+    }
+};
+
+TEST_F(CommandsTest, ADocumentThatIsNotHtmlTakesOnlyTheClipboardAndGroupCommands) {
+    std::string text;
+    for (int line = 0; line < 500; ++line)
+        text += "line " + std::to_string(line) + "\n";
+    server.route("/long.txt", [&](const Request&) {
+        return Response{.content_type = "text/plain", .body = text};
+    });
+    load(window->WebBrowser1, server.url("/long.txt"));
+    int prints = 0;
+    GtkWindow* parent = nullptr;
+    platform::set_print_operation_factory([&](WebKitWebView*) {
+        ++prints;
+        return std::make_unique<FakePrint>(Outcome::Printed, &parent);
+    });
+    DialogResponder dialogs("GtkDialog", [](GtkWindow* dialog) {
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    });
+
+    window->SaveAs1Click();
+    window->Print1Click();
+    window->PrintPreview1Click();
+    window->PageSetup1Click();
+    window->Properties1Click();
+    window->SpeedButtonScrollBottomClick();
+    run_for(300ms);
+    EXPECT_EQ(dialogs.seen(), 0) << "no file chooser, no page setup";
+    EXPECT_EQ(prints, 0);
+    for (const char* title : {"Print Preview", "Properties"})
+        EXPECT_TRUE(windows_titled(title).empty()) << title;
+    EXPECT_EQ(page("scrollY"), "0");
+
+    auto clipboard = Gtk::Clipboard::get();
+    clipboard->set_text("before");
+    window->SelectAll1Click();
+    window->Copy1Click();
+    EXPECT_TRUE(run_until([&] {
+        return clipboard->wait_for_text() == text.substr(0, text.size() - 1);
+    })) << clipboard->wait_for_text().substr(0, 40);
+    window->Search1Click();
+    EXPECT_NE(wait_for_window("Find"), nullptr);
+    window->ViewSource1Click();
+    EXPECT_NE(wait_for_window("Source of " + server.url("/long.txt")), nullptr);
+    window->InternetOptions1Click();
+    EXPECT_NE(wait_for_window("Internet Options"), nullptr);
+}
+
+TEST_F(CommandsTest, SaveAsWhileThePageLoadsDoesNothing) {
+    server.route("/slow.html", [](const Request&) {
+        return Response{.body = "<title>Slow</title>", .delay = 1500ms};
+    });
+    load(window->WebBrowser1, server.url("/hello.html"));
+    DialogResponder chooser("GtkFileChooserDialog", [](GtkWindow* dialog) {
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    });
+    window->WebBrowser1->Navigate(server.url("/slow.html"));
+    ASSERT_TRUE(run_until([&] { return window->WebBrowser1->Busy(); }));
+    window->SaveAs1Click();
+    run_for(200ms);
+    EXPECT_EQ(chooser.seen(), 0);
+
+    wbfuncs::WaitForBrowser(window->WebBrowser1);
+    ASSERT_TRUE(run_until([&] { return !window->WebBrowser1->Busy(); }));
+    window->SaveAs1Click();
+    EXPECT_EQ(chooser.seen(), 1) << "once loaded, Save As asks where to save";
+}
+
+TEST_F(CommandsTest, PrintTellsTheUserWhenCancelledOrFailed) {
+    load(window->WebBrowser1, server.url("/hello.html"));
+    struct Case {
+        Outcome outcome;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {Outcome::Printed, {}},
+        {Outcome::Cancelled, {"Canceled by User"}},
+        {Outcome::Failed, {"Error While Printing"}},
+    };
+    for (const Case& c : cases) {
+        GtkWindow* parent = nullptr;
+        platform::set_print_operation_factory(
+            [&](WebKitWebView*) { return std::make_unique<FakePrint>(c.outcome, &parent); });
+        messages.clear();
+        window->Print1Click();
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(parent, window->gobj()) << "the print dialog belongs to the main window";
+    }
+
+    // A tab without a document prints nothing.
+    int prints = 0;
+    platform::set_print_operation_factory([&](WebKitWebView*) {
+        ++prints;
+        return std::unique_ptr<platform::PrintOperation>();
+    });
+    window->CreateBrowserTab("", "Nothing");
+    window->Print1Click();
+    EXPECT_EQ(prints, 0);
+}
+
+TEST_F(CommandsTest, PropertiesOfALocalFileAreTheFilesAndOfAnyOtherPageThePages) {
+    const std::string fixture = ZELVANE_FIXTURES_DIR "/hello.html";
+    // A web page may take the path of an existing file as its title.
+    server.route("/path-title.html", [&](const Request&) {
+        return Response{.body = "<title>" + fixture + "</title>"};
+    });
+    struct Case {
+        std::string url;
+        std::string title;
+        const char* window;
+    } cases[] = {
+        {"file://" + fixture, fixture, "hello.html Properties"},
+        {server.url("/hello.html"), "Hello", "Properties"},
+        {server.url("/path-title.html"), fixture, "Properties"},
+    };
+    for (const Case& c : cases) {
+        load(window->WebBrowser1, c.url);
+        ASSERT_TRUE(run_until([&] { return window->WebBrowser1->LocationName() == c.title; }));
+        window->Properties1Click();
+        GtkWindow* shown = wait_for_window(c.window);
+        ASSERT_NE(shown, nullptr) << c.url;
+        EXPECT_STREQ(gtk_window_get_title(shown), c.window) << c.url;
+        close_windows_titled(c.window);
+    }
+}
+
+TEST_F(CommandsTest, ScrollButtonsGoToTheTopAndTheVeryBottom) {
+    load(window->WebBrowser1, server.url("/tall.html"));
+    window->SpeedButtonScrollBottomClick();
+    EXPECT_TRUE(run_until([&] {
+        return page("scrollY") == page("document.documentElement.scrollHeight - innerHeight");
+    }));
+    EXPECT_NE(page("scrollY"), "0");
+    window->SpeedButtonScrollTopClick();
+    EXPECT_TRUE(run_until([&] { return page("scrollY") == "0"; }));
+}
+
+} // namespace
+} // namespace testing_support
