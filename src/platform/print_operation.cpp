@@ -91,6 +91,9 @@ void print_to_pdf(WebKitWebView* view, const std::string& path) {
     GObjectPtr<GtkPrintSettings> settings(gtk_print_settings_copy(kept_print_settings()));
     // GTK's file printer carries a translated name.
     gtk_print_settings_set_printer(settings.get(), g_dgettext("gtk30", "Print to File"));
+    // The whole page once, whatever the last print asked for.
+    gtk_print_settings_set_n_copies(settings.get(), 1);
+    gtk_print_settings_set_print_pages(settings.get(), GTK_PRINT_PAGES_ALL);
     gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri);

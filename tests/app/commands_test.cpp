@@ -4,6 +4,7 @@
 #include "../platform/page_script.h"
 #include "app_fixture.h"
 #include "support/windows.h"
+#include "world_eval.h"
 
 #include "platform/print_operation.h"
 
@@ -167,13 +168,18 @@ TEST_F(CommandsTest, PropertiesOfALocalFileAreTheFilesAndOfAnyOtherPageThePages)
 
 TEST_F(CommandsTest, ScrollButtonsGoToTheTopAndTheVeryBottom) {
     load(window->WebBrowser1, server.url("/tall.html"));
+    WebKitWebView* view = window->WebBrowser1->web_view();
+    world_eval(view, "globalThis.asked = []; const scroll = window.scrollTo.bind(window);"
+                     "window.scrollTo = (x, y) => { asked.push([x, y]); scroll(x, y); }; 0");
     window->SpeedButtonScrollBottomClick();
+    EXPECT_EQ(world_eval(view, "asked"), "[[0,2147483647]]") << "not the page's height";
     EXPECT_TRUE(run_until([&] {
         return page("scrollY") == page("document.documentElement.scrollHeight - innerHeight");
     }));
     EXPECT_NE(page("scrollY"), "0");
     window->SpeedButtonScrollTopClick();
     EXPECT_TRUE(run_until([&] { return page("scrollY") == "0"; }));
+    EXPECT_EQ(world_eval(view, "asked"), "[[0,2147483647],[0,0]]");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "../platform/page_script.h"
 #include "app_fixture.h"
+#include "world_eval.h"
 
 #include "platform/connected_state.h"
 #include "support/main_loop.h"
@@ -13,29 +14,6 @@ namespace testing_support {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Runs a script in our private script world of the page, as the program's own calls run.
-std::string world_eval(WebKitWebView* view, const std::string& script) {
-    struct Result {
-        bool done = false;
-        std::string json;
-    } result;
-    webkit_web_view_evaluate_javascript(
-        view, script.c_str(), -1, "zelvane", nullptr, nullptr,
-        [](GObject* source, GAsyncResult* async, gpointer data) {
-            auto* r = static_cast<Result*>(data);
-            g_autoptr(JSCValue) value =
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), async, nullptr);
-            if (value) {
-                g_autofree char* json = jsc_value_to_json(value, 0);
-                r->json = json ? json : "null";
-            }
-            r->done = true;
-        },
-        &result);
-    run_until([&] { return result.done; });
-    return result.json;
-}
 
 class MenuStateTest : public AppTest {
 protected:

@@ -204,6 +204,60 @@ TEST_F(BrowserTest, PageSetupChosenInTheDialogHoldsForLaterPrints) {
     g_object_unref(standard);
 }
 
+TEST_F(BrowserTest, PrintDialogPrintsWhatTheUserChoseOrNothing) {
+    g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+    load(server.url("/hello.html"));
+    auto pdf = temporary_folder() / "printed.pdf";
+    std::filesystem::remove(pdf);
+    GtkPrintSettings* to_file = gtk_print_settings_new();
+    gtk_print_settings_set_printer(to_file, g_dgettext("gtk30", "Print to File"));
+    gtk_print_settings_set(to_file, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    g_autofree char* uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(to_file, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    platform::keep_print_settings(to_file);
+    g_object_unref(to_file);
+
+    using Outcome = platform::PrintOperation::Outcome;
+    struct Case {
+        GtkResponseType answer;
+        Outcome outcome;
+        bool printed;
+    } cases[] = {
+        {GTK_RESPONSE_CANCEL, Outcome::Cancelled, false},
+        {GTK_RESPONSE_OK, Outcome::Printed, true},
+    };
+    for (const Case& c : cases) {
+        // GTK's print dialog, answered once it has found the printer the settings name.
+        DialogResponder user("GtkPrintUnixDialog", [&](GtkWindow* dialog) {
+            g_timeout_add_full(
+                G_PRIORITY_DEFAULT, 50,
+                [](gpointer data) -> gboolean {
+                    auto* d = static_cast<std::pair<GtkWidget*, GtkResponseType>*>(data);
+                    if (!gtk_widget_get_visible(d->first))
+                        return G_SOURCE_REMOVE;
+                    if (gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(d->first)))
+                        gtk_dialog_response(GTK_DIALOG(d->first), d->second);
+                    return G_SOURCE_CONTINUE;
+                },
+                new std::pair<GtkWidget*, GtkResponseType>(GTK_WIDGET(g_object_ref(dialog)),
+                                                           c.answer),
+                [](gpointer data) {
+                    auto* d = static_cast<std::pair<GtkWidget*, GtkResponseType>*>(data);
+                    g_object_unref(d->first);
+                    delete d;
+                });
+        });
+        auto operation = platform::make_print_operation(browser->web_view());
+        EXPECT_EQ(operation->run_dialog(GTK_WINDOW(window.gobj())), c.outcome);
+        EXPECT_EQ(user.seen(), 1);
+        EXPECT_EQ(std::filesystem::exists(pdf), c.printed);
+    }
+    EXPECT_EQ(read_file(pdf).substr(0, 5), "%PDF-");
+    GtkPrintSettings* standard = gtk_print_settings_new();
+    platform::keep_print_settings(standard);
+    g_object_unref(standard);
+}
+
 TEST_F(BrowserTest, PrintPreviewShowsThePagePrintedToATemporaryPdf) {
     load(server.url("/hello.html"));
     browser->ExecWB(platform::OLECMDID_PRINTPREVIEW, platform::OLECMDEXECOPT_DONTPROMPTUSER);
