@@ -242,15 +242,14 @@ private:
 
 } // namespace
 
-void show_internet_options(const std::string& current_address, void* parent_window) {
+void show_internet_options(const std::string& current_address, GtkWindow* parent) {
     if (open_window) {
         open_window->present();
         return;
     }
     auto* window = new OptionsWindow(current_address);
-    if (parent_window)
-        gtk_window_set_transient_for(GTK_WINDOW(window->gobj()),
-                                     static_cast<GtkWindow*>(parent_window));
+    if (parent)
+        gtk_window_set_transient_for(GTK_WINDOW(window->gobj()), parent);
     own_window(window);
 }
 

@@ -108,11 +108,10 @@ std::string describe_time(long long unix_seconds) {
 }
 
 void show_property_window(const std::string& title, const std::vector<PropertyRow>& rows,
-                          void* parent_window) {
+                          GtkWindow* parent) {
     auto* window = new PropertyWindow(title, rows);
-    if (parent_window)
-        gtk_window_set_transient_for(GTK_WINDOW(window->gobj()),
-                                     static_cast<GtkWindow*>(parent_window));
+    if (parent)
+        gtk_window_set_transient_for(GTK_WINDOW(window->gobj()), parent);
     own_window(window);
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _GtkWindow GtkWindow;
+
 namespace platform {
 
 class WebBrowser;
@@ -26,7 +28,7 @@ void set_zone_namer(ZoneNamer namer);
 // Shows rows of properties in a window of their own with one Close button. Each value's label
 // carries its row's name as its widget name.
 void show_property_window(const std::string& title, const std::vector<PropertyRow>& rows,
-                          void* parent_window);
+                          GtkWindow* parent);
 
 // Sizes and dates as the properties windows write them.
 std::string describe_size(long long bytes);
