@@ -97,7 +97,9 @@ private:
     void print() {
         if (!page_)
             return;
-        make_print_operation(page_)->run_dialog(GTK_WINDOW(gobj()));
+        if (make_print_operation(page_)->run_dialog(GTK_WINDOW(gobj())) ==
+            PrintOperation::Outcome::Failed)
+            show_error_box(GTK_WINDOW(gobj()), "The page could not be printed.");
     }
 
     static void on_page_destroyed(GtkWidget*, gpointer data) {
