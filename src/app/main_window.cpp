@@ -4,6 +4,7 @@
 
 #include "platform/main_loop.h"
 #include "platform/settings.h"
+#include "platform/user_message.h"
 
 TfrmMyBrowser* frmMyBrowser = nullptr;
 
@@ -176,6 +177,26 @@ void TfrmMyBrowser::wire_layout() {
 }
 
 void TfrmMyBrowser::FormCreate() {
+    // The shell's messages (the favorites menu's, the history's) are this window's messages.
+    platform::SetMessageHandler([this](const std::string& text) { ShowMessage(text); });
+    auto caption_menu_bar_item = [this](std::size_t index, const char* caption) {
+        std::vector<Gtk::Widget*> items = MainMenu1->get_children();
+        if (index < items.size())
+            static_cast<Gtk::MenuItem*>(items[index])->set_label(caption);
+    };
+    FHistoryMenu = std::make_unique<THistoryMenu>(this);
+    FHistoryMenu->MainMenu = MainMenu1;
+    FHistoryMenu->Menupos = 4;
+    FHistoryMenu->BuildMenu();
+    FHistoryMenu->OnURLSelected = sigc::mem_fun(*this, &TfrmMyBrowser::HistoryURLSelected);
+    caption_menu_bar_item(3, "History");
+    FFavoritesMenu = std::make_unique<TFavoritesMenu>(this);
+    FFavoritesMenu->OnURLSelected = sigc::mem_fun(*this, &TfrmMyBrowser::FavoritesURLSelected);
+    FFavoritesMenu->MainMenu = MainMenu1;
+    FFavoritesMenu->Menupos = 5;
+    FFavoritesMenu->BuildMenu();
+    caption_menu_bar_item(4, "Favorites");
+    signal_key_press_event().connect(sigc::mem_fun(*this, &TfrmMyBrowser::FormKeyDown), false);
     FLastBrowser = WebBrowser1;
     WebBrowser1->CanGoForward = false;
     WebBrowser1->CanGoBack = false;
@@ -191,6 +212,8 @@ void TfrmMyBrowser::FormShow(const std::string& start_address) {
 }
 
 void TfrmMyBrowser::FormDestroy() {
+    FHistoryMenu.reset();
+    platform::SetMessageHandler(nullptr);
     // Taking the window apart switches pages; that is no user's tab switch.
     quiet_switch_ = true;
     if (filter_installed_) {

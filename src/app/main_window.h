@@ -2,6 +2,9 @@
 
 #include "tab_browser.h"
 
+#include "shell/fav_menu.h"
+#include "shell/history_menu.h"
+
 #include <gtkmm.h>
 
 #include <map>
@@ -27,6 +30,9 @@ public:
     void Exit1Click();
     void N9Click();
     void ToolBtnFavoritesClick();
+    // Ctrl+D files the active page as a favorite, as in every browser.
+    bool FormKeyDown(GdkEventKey* event);
+    void AddActivePageToFavorites();
 
     // Tabs.
     BrowserPtr GetActiveBrowser();
@@ -120,6 +126,8 @@ public:
     // Components of the layout, by their names.
     BrowserPtr WebBrowser1;
     BrowserPtr FLastBrowser;
+    std::unique_ptr<THistoryMenu> FHistoryMenu;
+    std::unique_ptr<TFavoritesMenu> FFavoritesMenu;
     Gtk::MenuBar* MainMenu1 = nullptr;
     Gtk::ToolButton* ToolbtnBack = nullptr;
     Gtk::ToolButton* ToolBtnForward = nullptr;

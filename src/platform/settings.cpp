@@ -26,6 +26,16 @@ std::string read_key(GKeyFile* file, const char* key, const char* fallback) {
     return result.empty() ? fallback : result;
 }
 
+int read_days(GKeyFile* file, const char* key, int fallback) {
+    GError* error = nullptr;
+    int value = g_key_file_get_integer(file, "General", key, &error);
+    if (error) {
+        g_error_free(error);
+        return fallback;
+    }
+    return value < 0 ? fallback : value;
+}
+
 Settings load() {
     std::unique_ptr<GKeyFile, KeyFileDeleter> file(g_key_file_new());
     auto path = std::filesystem::path(g_get_user_config_dir()) / "zelvane" / "settings.ini";
@@ -35,6 +45,7 @@ Settings load() {
         read_key(file.get(), "HomePage", kStartPageAddress),
         read_key(file.get(), "SearchHost", "www.google.com"),
         read_key(file.get(), "InfoAddress", "https://zelvane.org/"),
+        read_days(file.get(), "HistoryDays", 20),
     };
 }
 

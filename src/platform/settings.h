@@ -11,6 +11,7 @@ struct Settings {
     std::string home_page;    // HomePage: where GoHome goes and the address bar starts
     std::string search_host;  // SearchHost: the web search service's host
     std::string info_address; // InfoAddress: the address named in the "?" message
+    int history_days = 20;    // HistoryDays: how many days visits stay in the history
 };
 
 const Settings& settings();

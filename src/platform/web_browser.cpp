@@ -72,6 +72,7 @@ struct ViewEvents {
             std::string uri = raw ? raw : "";
             switch (event) {
             case WEBKIT_LOAD_STARTED: {
+                b.visits_.started();
                 b.navigated_ = true;
                 b.set_ready_state(READYSTATE_LOADING);
                 std::string target = b.last_decided_uri_.empty() ? uri : b.last_decided_uri_;
@@ -98,6 +99,7 @@ struct ViewEvents {
                     b.report_command_state();
                 break;
             case WEBKIT_LOAD_FINISHED:
+                b.visits_.finished(uri, b.last_title_);
                 b.set_ready_state(READYSTATE_COMPLETE);
                 if (b.alive())
                     b.DocumentComplete(b, b.self_, uri);
@@ -109,7 +111,8 @@ struct ViewEvents {
     }
 
     static gboolean load_failed(WebKitWebView* view, WebKitLoadEvent, const char* uri,
-                                GError* error, gpointer) {
+                                GError* error, gpointer data) {
+        self(data).visits_.failed(false);
         // A stop, or a response handed to a download, shows nothing; other failures get a page
         // of ours instead of the engine's, in the failed address's place.
         if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
@@ -118,6 +121,7 @@ struct ViewEvents {
             return TRUE;
         std::string page = error_page("This page could not be loaded", uri ? uri : "",
                                       error ? error->message : "");
+        self(data).visits_.failed(true);
         webkit_web_view_load_alternate_html(view, page.c_str(), uri, uri);
         return TRUE;
     }
@@ -139,6 +143,7 @@ struct ViewEvents {
             if (!t || !*t || b.last_title_ == t)
                 return;
             b.last_title_ = t;
+            b.visits_.title_changed(b.last_title_);
             b.TitleChange(b, b.last_title_);
         });
     }
@@ -209,6 +214,7 @@ struct ViewEvents {
             b.channel_->interrupt();
             b.set_ready_state(READYSTATE_COMPLETE);
             if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+                b.visits_.failed(true);
                 const char* raw = webkit_web_view_get_uri(view);
                 std::string uri = raw ? raw : "";
                 std::string page = error_page("This page stopped working", uri,

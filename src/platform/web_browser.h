@@ -3,6 +3,7 @@
 #include "gobject_ptr.h"
 #include "html_document.h"
 #include "script_channel.h"
+#include "visit_recorder.h"
 
 #include <gtkmm/box.h>
 #include <sigc++/signal.h>
@@ -177,6 +178,7 @@ private:
     bool last_can_go_forward_ = false;
     std::string last_decided_uri_;
     std::string last_title_;
+    VisitRecorder visits_;
 };
 
 } // namespace platform
