@@ -21,8 +21,8 @@ std::string folder_caption(const std::filesystem::path& root, const std::filesys
 
 } // namespace
 
-AddFavoriteDialog::AddFavoriteDialog(Gtk::Window* parent, std::string url,
-                                     const std::string& title, std::filesystem::path root)
+AddFavoriteDialog::AddFavoriteDialog(Gtk::Window* parent, std::string url, const std::string& title,
+                                     std::filesystem::path root)
     : Gtk::Dialog("Add Favorite", true), url_(std::move(url)), root_(std::move(root)),
       new_folder_("_New Folder...", true) {
     if (parent)
@@ -54,7 +54,8 @@ AddFavoriteDialog::AddFavoriteDialog(Gtk::Window* parent, std::string url,
     add_button("_Cancel", Gtk::RESPONSE_CANCEL);
     add_button("_OK", Gtk::RESPONSE_OK);
     set_default_response(Gtk::RESPONSE_OK);
-    new_folder_.signal_clicked().connect(sigc::mem_fun(*this, &AddFavoriteDialog::new_folder_click));
+    new_folder_.signal_clicked().connect(
+        sigc::mem_fun(*this, &AddFavoriteDialog::new_folder_click));
     fill_folders(root_);
     show_all_children();
 }

@@ -49,8 +49,9 @@ std::string unescape(std::string_view text) {
             break;
         text.remove_prefix(amp);
         auto semicolon = text.find(';');
-        std::string_view entity =
-            semicolon == std::string_view::npos || semicolon > 10 ? "" : text.substr(1, semicolon - 1);
+        std::string_view entity = semicolon == std::string_view::npos || semicolon > 10
+                                      ? ""
+                                      : text.substr(1, semicolon - 1);
         std::optional<gunichar> c;
         if (entity == "amp")
             c = '&';
@@ -69,7 +70,8 @@ std::string unescape(std::string_view text) {
             bool hex = !digits.empty() && (digits.front() == 'x' || digits.front() == 'X');
             char* end = nullptr;
             unsigned long value = std::strtoul(digits.c_str() + (hex ? 1 : 0), &end, hex ? 16 : 10);
-            if (end && *end == '\0' && value > 0 && g_unichar_validate(static_cast<gunichar>(value)))
+            if (end && *end == '\0' && value > 0 &&
+                g_unichar_validate(static_cast<gunichar>(value)))
                 c = static_cast<gunichar>(value);
         }
         if (!c) {
@@ -269,9 +271,8 @@ BookmarkImport ImportBookmarks(std::string_view html, const std::filesystem::pat
         at = tag->end;
         if (tag->name == "H3") {
             auto close = html.find("</", at);
-            std::string name = plain_text(html.substr(at, close == std::string_view::npos
-                                                              ? std::string_view::npos
-                                                              : close - at));
+            std::string name = plain_text(html.substr(
+                at, close == std::string_view::npos ? std::string_view::npos : close - at));
             heading = folders.back() / FavoriteFileName(name);
         } else if (tag->name == "DL") {
             // The first list is the file's own; each later one belongs to the heading before it.

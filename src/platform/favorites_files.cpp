@@ -88,7 +88,8 @@ std::string FavoriteFileName(const std::string& name) {
     cleaned = start == std::string::npos ? "" : cleaned.substr(start, end - start + 1);
     if (cleaned.size() > kLongestName) {
         // Cut on a character boundary.
-        const char* cut = g_utf8_find_prev_char(cleaned.c_str(), cleaned.c_str() + kLongestName + 1);
+        const char* cut =
+            g_utf8_find_prev_char(cleaned.c_str(), cleaned.c_str() + kLongestName + 1);
         cleaned.resize(cut ? static_cast<std::size_t>(cut - cleaned.c_str()) : kLongestName);
     }
     if (!g_utf8_validate(cleaned.data(), static_cast<gssize>(cleaned.size()), nullptr)) {
@@ -111,8 +112,8 @@ WriteResult WriteInternetShortcut(const std::filesystem::path& file, const std::
     int fd = g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, 0644);
     if (fd < 0)
         fail("Cannot save the favorite in " + file.parent_path().string(), errno);
-    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                   fsync(fd) == 0;
+    bool written =
+        write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
     int error = errno;
     close(fd);
     if (!written) {

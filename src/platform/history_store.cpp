@@ -108,9 +108,9 @@ HistoryStore::~HistoryStore() = default;
 
 void HistoryStore::open() {
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(file_.c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(file_.c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<sqlite3, Closer> db(raw);
     check(db.get(), rc);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
@@ -185,7 +185,10 @@ std::int64_t HistoryStore::AddVisit(const std::string& url, const std::string& t
 
 void HistoryStore::SetTitle(std::int64_t visit, const std::string& title) {
     guarded([&] {
-        Statement(db(), "UPDATE visits SET title = ? WHERE id = ?").bind(one_line(title)).bind(visit).step();
+        Statement(db(), "UPDATE visits SET title = ? WHERE id = ?")
+            .bind(one_line(title))
+            .bind(visit)
+            .step();
     });
 }
 

@@ -30,8 +30,7 @@ public:
     void DeleteClick();
 
     // The questions the commands ask; tests answer for the user.
-    std::function<std::optional<std::string>(const std::string& prompt,
-                                             const std::string& initial)>
+    std::function<std::optional<std::string>(const std::string& prompt, const std::string& initial)>
         AskText;
     std::function<std::optional<std::filesystem::path>()> AskFolder;
     std::function<bool(const std::string& question)> Confirm;
@@ -49,8 +48,7 @@ private:
             add(folder);
         }
     };
-    void fill(const std::filesystem::path& folder, const Gtk::TreeNodeChildren* parent,
-              int depth);
+    void fill(const std::filesystem::path& folder, const Gtk::TreeNodeChildren* parent, int depth);
     std::optional<std::filesystem::path> choose_folder();
     // Runs a change; its error is shown and the tree is read again.
     void change(const std::function<std::optional<std::filesystem::path>()>& work);

@@ -25,8 +25,9 @@ constexpr std::uint32_t kVolumeIdAndLocalBasePath = 0x1;
 std::optional<std::uint32_t> u32(std::string_view bytes, std::size_t at) {
     if (at > bytes.size() || bytes.size() - at < 4)
         return std::nullopt;
-    auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(
-                                      static_cast<unsigned char>(bytes[at + i])); };
+    auto b = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i]));
+    };
     return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
 }
 
@@ -70,14 +71,11 @@ std::optional<std::string> unicode_string(std::string_view block, std::size_t at
     return utf8 ? std::optional<std::string>(std::string(utf8, written)) : std::nullopt;
 }
 
-bool is_url(const std::string& target) {
-    return !target.empty() && target.front() != '/' && g_uri_peek_scheme(target.c_str());
-}
-
 class ShellLink : public IShellLink {
 public:
     bool Load(const std::string& path) override {
         target_.reset();
+        target_is_url_ = false;
         struct stat info {};
         if (lstat(path.c_str(), &info) != 0)
             return false;
@@ -101,6 +99,7 @@ public:
             std::string url = entry.ReadString("Desktop Entry", "URL");
             if (!url.empty())
                 target_ = url;
+            target_is_url_ = true;
             return true;
         }
         return false;
@@ -109,7 +108,7 @@ public:
     bool Resolve(unsigned) override {
         if (!target_)
             return false;
-        if (is_url(*target_))
+        if (target_is_url_)
             return true;
         struct stat info {};
         return stat(target_->c_str(), &info) == 0 &&
@@ -119,13 +118,14 @@ public:
     std::optional<std::string> GetPath() override { return target_; }
 
     ShellIdList GetIDList() override {
-        if (!target_ || target_->empty() || target_->front() != '/')
+        if (!target_ || target_is_url_ || target_->empty() || target_->front() != '/')
             return nullptr;
         return PathToIdList(*target_);
     }
 
 private:
     std::optional<std::string> target_;
+    bool target_is_url_ = false; // a freedesktop link's URL, not a local path
 };
 
 } // namespace

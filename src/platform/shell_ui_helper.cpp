@@ -75,7 +75,8 @@ void ShellUIHelper::ImportExportFavorites(bool import, const std::string& path) 
         ShowMessage("The favorites could not be exported: " + message);
         return;
     }
-    ShowMessage("Exported " + count_of(result.links, "favorite", "favorites") + " to " + file + ".");
+    ShowMessage("Exported " + count_of(result.links, "favorite", "favorites") + " to " + file +
+                ".");
 }
 
 void DoOrganizeFavDlg(Gtk::Window* parent, const std::string& path) {

@@ -80,9 +80,9 @@ void TFavoritesMenu::FillFolderMenu(Gtk::MenuItem* parent, platform::LPCITEMIDLI
     std::vector<std::unique_ptr<TMenuEntry>> found;
     CurrentFolder = Desktop->BindToObject(folder);
     std::unique_ptr<platform::IEnumIDList> children =
-        CurrentFolder ? CurrentFolder->EnumObjects(platform::SHCONTF_FOLDERS |
-                                                   platform::SHCONTF_NONFOLDERS)
-                      : nullptr;
+        CurrentFolder
+            ? CurrentFolder->EnumObjects(platform::SHCONTF_FOLDERS | platform::SHCONTF_NONFOLDERS)
+            : nullptr;
     if (children) {
         while (ShellIdList child{children->Next()}) {
             ShellIdList absolute = ConcatIdLists(folder, child.get());
@@ -102,15 +102,13 @@ void TFavoritesMenu::FillFolderMenu(Gtk::MenuItem* parent, platform::LPCITEMIDLI
     }
     std::shared_ptr<platform::IShellFolder> sorting = CurrentFolder;
     std::sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
-        platform::HRESULT result =
-            sorting->CompareIDs(0, a->RelativeId.get(), b->RelativeId.get());
+        platform::HRESULT result = sorting->CompareIDs(0, a->RelativeId.get(), b->RelativeId.get());
         return static_cast<std::int16_t>(result & 0xFFFF) < 0;
     });
     for (auto& entry : found) {
-        PendingItem item{NextTag_,
-                         cut_caption(DisplayNameOf(*CurrentFolder, entry->RelativeId.get()),
-                                     MaxWidth),
-                         SmallIconIndex(entry->AbsoluteId.get()), entry->IsFolder, ""};
+        PendingItem item{
+            NextTag_, cut_caption(DisplayNameOf(*CurrentFolder, entry->RelativeId.get()), MaxWidth),
+            SmallIconIndex(entry->AbsoluteId.get()), entry->IsFolder, ""};
         Entries_.push_back(std::move(entry));
         AddEntryItem(parent, std::move(item));
         ++NextTag_;

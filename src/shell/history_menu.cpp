@@ -16,8 +16,8 @@ constexpr unsigned kEverything =
 } // namespace
 
 THistoryMenu::THistoryMenu(Gtk::Window*) {
-    auto key = platform::RegistryKey::OpenReadOnly(
-        platform::RegistryRoot::ClassesRoot, "CLSID\\{FF393560-C2A7-11CF-BFF4-444553540000}");
+    auto key = platform::RegistryKey::OpenReadOnly(platform::RegistryRoot::ClassesRoot,
+                                                   "CLSID\\{FF393560-C2A7-11CF-BFF4-444553540000}");
     Caption = key ? key->ReadString("") : "";
 }
 
@@ -75,8 +75,7 @@ void THistoryMenu::FillFolderMenu(Gtk::MenuItem* parent, int index) {
     }
     std::shared_ptr<platform::IShellFolder> sorting = CurrentFolder;
     std::sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
-        platform::HRESULT result =
-            sorting->CompareIDs(0, a->RelativeId.get(), b->RelativeId.get());
+        platform::HRESULT result = sorting->CompareIDs(0, a->RelativeId.get(), b->RelativeId.get());
         return static_cast<std::int16_t>(result & 0xFFFF) < 0;
     });
     for (auto& entry : found) {

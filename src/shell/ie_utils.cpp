@@ -23,8 +23,8 @@ long MajorVersion(const std::string& version) {
 
 bool IsIE5OrLater() {
     std::string version = "0";
-    if (auto key =
-            RegistryKey::OpenReadOnly(RegistryRoot::LocalMachine, "Software\\Microsoft\\Internet Explorer"))
+    if (auto key = RegistryKey::OpenReadOnly(RegistryRoot::LocalMachine,
+                                             "Software\\Microsoft\\Internet Explorer"))
         if (key->ValueExists("Version"))
             version = key->ReadString("Version");
     return MajorVersion(version) > 4;

@@ -12,8 +12,8 @@ namespace ieutils {
 using platform::IShellFolder;
 using platform::LPCITEMIDLIST;
 using platform::LPITEMIDLIST;
-using platform::SHITEMID;
 using platform::ShellIdList;
+using platform::SHITEMID;
 
 // Whether the engine is of generation 5 or later, by the whole major number of its version.
 bool IsIE5OrLater();

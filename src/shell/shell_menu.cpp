@@ -51,8 +51,7 @@ std::vector<Gtk::MenuItem*> TShellMenu::SubItems(Gtk::MenuItem* item) {
     return items;
 }
 
-void TShellMenu::MakeRootItem(Gtk::MenuShell* main_menu, int& menupos,
-                              const std::string& caption) {
+void TShellMenu::MakeRootItem(Gtk::MenuShell* main_menu, int& menupos, const std::string& caption) {
     root_item_ = std::make_unique<Gtk::MenuItem>(caption);
     SubMenu(root_item_.get());
     root_item_->show();
@@ -91,7 +90,8 @@ void TShellMenu::CreatePendingItems(Gtk::MenuItem* parent) {
 }
 
 void TShellMenu::SubmenuOpening(Gtk::MenuItem* item) {
-    if (auto* entry = dynamic_cast<TMenuItem*>(item); entry && entry->Tag >= 0 && entry->get_submenu())
+    if (auto* entry = dynamic_cast<TMenuItem*>(item);
+        entry && entry->Tag >= 0 && entry->get_submenu())
         EntryClick(entry);
     CreatePendingItems(item);
 }
