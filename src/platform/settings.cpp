@@ -26,6 +26,24 @@ std::string read_key(GKeyFile* file, const char* key, const char* fallback) {
     return result.empty() ? fallback : result;
 }
 
+std::vector<std::string> read_list(GKeyFile* file, const char* key) {
+    std::vector<std::string> items;
+    std::string text = read_key(file, key, "");
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string item = text.substr(start, end - start);
+        item.erase(0, item.find_first_not_of(" \t"));
+        item.erase(item.find_last_not_of(" \t") + 1);
+        if (!item.empty())
+            items.push_back(item);
+        start = end + 1;
+    }
+    return items;
+}
+
 Settings load() {
     std::unique_ptr<GKeyFile, KeyFileDeleter> file(g_key_file_new());
     auto path = std::filesystem::path(g_get_user_config_dir()) / "zelvane" / "settings.ini";
@@ -35,6 +53,8 @@ Settings load() {
         read_key(file.get(), "HomePage", kStartPageAddress),
         read_key(file.get(), "SearchHost", "www.google.com"),
         read_key(file.get(), "InfoAddress", "https://zelvane.org/"),
+        read_list(file.get(), "TrustedSites"),
+        read_list(file.get(), "RestrictedSites"),
     };
 }
 
