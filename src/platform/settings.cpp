@@ -15,15 +15,10 @@ struct KeyFileDeleter {
 };
 
 std::string read_key(GKeyFile* file, const char* key, const char* fallback) {
-    GError* error = nullptr;
-    char* value = g_key_file_get_string(file, "General", key, &error);
-    if (error) {
-        g_error_free(error);
+    g_autofree char* value = g_key_file_get_string(file, "General", key, nullptr);
+    if (!value || !*value)
         return fallback;
-    }
-    std::string result = value;
-    g_free(value);
-    return result.empty() ? fallback : result;
+    return value;
 }
 
 std::vector<std::string> read_list(GKeyFile* file, const char* key) {
