@@ -69,9 +69,12 @@ void TfrmMyBrowser::wire_layout() {
     chkDisablePopupMenu = find<Gtk::CheckButton>("chkDisablePopupMenu");
     chkShowElementInfo = find<Gtk::CheckButton>("chkShowElementInfo");
     PnlElementInfo1 = find<Gtk::Box>("PnlElementInfo1");
+    StatusBar1 = find<Gtk::Fixed>("StatusBar1");
     StatusPanel0 = find<Gtk::Label>("StatusPanel0");
     StatusPanel1 = find<Gtk::Label>("StatusPanel1");
     ProgressBar1 = find<Gtk::ProgressBar>("ProgressBar1");
+    StatusPanel3 = find<Gtk::DrawingArea>("StatusPanel3");
+    StatusPanel4 = find<Gtk::Label>("StatusPanel4");
     PCPopup = find<Gtk::Menu>("PCPopup");
     CloseTab1 = find<Gtk::MenuItem>("CloseTab1");
     DuplicateTab1 = find<Gtk::MenuItem>("DuplicateTab1");
@@ -164,7 +167,20 @@ void TfrmMyBrowser::wire_layout() {
     });
     PageControl->signal_button_press_event().connect(
         sigc::mem_fun(*this, &TfrmMyBrowser::PageControlMouseDown), false);
-    signal_size_allocate().connect([this](Gtk::Allocation&) { FormResize(); });
+    // The window's resize, seen where it matters: the status bar's width. Laid out once the
+    // allocation is over, since moving children during it would start another.
+    StatusBar1->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+        if (allocation.get_width() == laid_out_width_)
+            return;
+        laid_out_width_ = allocation.get_width();
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &TfrmMyBrowser::FormResize));
+    });
+    StatusPanel3->signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& canvas) {
+        Gdk::Rectangle rect(0, 0, StatusPanel3->get_allocated_width(),
+                            StatusPanel3->get_allocated_height());
+        StatusBar1DrawPanel(3, rect, canvas);
+        return true;
+    });
     signal_focus().connect(sigc::mem_fun(*this, &TfrmMyBrowser::on_window_focus_move), false);
     signal_hide().connect([] { platform::request_quit(); });
 

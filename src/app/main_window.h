@@ -2,6 +2,9 @@
 
 #include "tab_browser.h"
 
+#include "platform/resource_icons.h"
+#include "platform/zones.h"
+
 #include "shell/fav_menu.h"
 #include "shell/history_menu.h"
 
@@ -112,7 +115,13 @@ public:
     void btnSearchAndHighlightClick();
     void chkShowElementInfoClick();
     void PageControlInfosChange();
+
+    // Status bar and security zone.
     void FormResize();
+    void StatusBar1DrawPanel(int Panel, const Gdk::Rectangle& Rect,
+                             const Cairo::RefPtr<Cairo::Context>& Canvas);
+    platform::Icon GetZoneIcon(const BrowserPtr& Browser);
+    void GetZoneInfo(const std::string& URL, platform::ZONEATTRIBUTES& Attributes);
     bool Timer1Timer();
 
     // The browser a page holds, or none (the "Document Info" page).
@@ -151,9 +160,12 @@ public:
     Gtk::CheckButton* chkDisablePopupMenu = nullptr;
     Gtk::CheckButton* chkShowElementInfo = nullptr;
     Gtk::Box* PnlElementInfo1 = nullptr;
+    Gtk::Fixed* StatusBar1 = nullptr;
     Gtk::Label* StatusPanel0 = nullptr;
     Gtk::Label* StatusPanel1 = nullptr;
     Gtk::ProgressBar* ProgressBar1 = nullptr;
+    Gtk::DrawingArea* StatusPanel3 = nullptr;
+    Gtk::Label* StatusPanel4 = nullptr;
     Gtk::Menu* PCPopup = nullptr;
     Gtk::MenuItem* CloseTab1 = nullptr;
     Gtk::MenuItem* DuplicateTab1 = nullptr;
@@ -177,6 +189,7 @@ private:
     std::map<Gtk::Widget*, BrowserPtr> browsers_;
     std::unique_ptr<Gtk::FileChooserDialog> open_dialog_;
     bool quiet_switch_ = false;
+    int laid_out_width_ = -1;
     bool filter_installed_ = false;
 };
 

@@ -32,7 +32,6 @@ void TfrmMyBrowser::SpeedButtonScrollBottomClick() {}
 void TfrmMyBrowser::btnSearchAndHighlightClick() {}
 void TfrmMyBrowser::chkShowElementInfoClick() {}
 void TfrmMyBrowser::PageControlInfosChange() {}
-void TfrmMyBrowser::FormResize() {}
 bool TfrmMyBrowser::Timer1Timer() {
     return true;
 }

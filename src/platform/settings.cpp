@@ -15,15 +15,28 @@ struct KeyFileDeleter {
 };
 
 std::string read_key(GKeyFile* file, const char* key, const char* fallback) {
-    GError* error = nullptr;
-    char* value = g_key_file_get_string(file, "General", key, &error);
-    if (error) {
-        g_error_free(error);
+    g_autofree char* value = g_key_file_get_string(file, "General", key, nullptr);
+    if (!value || !*value)
         return fallback;
+    return value;
+}
+
+std::vector<std::string> read_list(GKeyFile* file, const char* key) {
+    std::vector<std::string> items;
+    std::string text = read_key(file, key, "");
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string item = text.substr(start, end - start);
+        item.erase(0, item.find_first_not_of(" \t"));
+        item.erase(item.find_last_not_of(" \t") + 1);
+        if (!item.empty())
+            items.push_back(item);
+        start = end + 1;
     }
-    std::string result = value;
-    g_free(value);
-    return result.empty() ? fallback : result;
+    return items;
 }
 
 int read_days(GKeyFile* file, const char* key, int fallback) {
@@ -45,6 +58,8 @@ Settings load() {
         read_key(file.get(), "HomePage", kStartPageAddress),
         read_key(file.get(), "SearchHost", "www.google.com"),
         read_key(file.get(), "InfoAddress", "https://zelvane.org/"),
+        read_list(file.get(), "TrustedSites"),
+        read_list(file.get(), "RestrictedSites"),
         read_days(file.get(), "HistoryDays", 20),
     };
 }

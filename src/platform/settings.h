@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -11,7 +12,11 @@ struct Settings {
     std::string home_page;    // HomePage: where GoHome goes and the address bar starts
     std::string search_host;  // SearchHost: the web search service's host
     std::string info_address; // InfoAddress: the address named in the "?" message
-    int history_days = 20;    // HistoryDays: how many days visits stay in the history
+    // TrustedSites, RestrictedSites: host names separated by ";"; a name also covers its
+    // sub-domains. Empty by default.
+    std::vector<std::string> trusted_sites;
+    std::vector<std::string> restricted_sites;
+    int history_days = 20; // HistoryDays: how many days visits stay in the history
 };
 
 const Settings& settings();

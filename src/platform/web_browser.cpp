@@ -446,20 +446,16 @@ void WebBrowser::Navigate(const std::string& url, long flags) {
             std::weak_ptr<WebBrowser> browser;
             std::string address;
         };
-        GVariantBuilder builder;
-        g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(&builder, "{sv}", "u", g_variant_new_string(address.c_str()));
+        g_autoptr(GVariant) arguments = single_argument("u", address);
         webkit_web_view_call_async_javascript_function(
-            view_.get(), "location.replace(u);", -1, g_variant_builder_end(&builder), kScriptWorld,
-            nullptr, nullptr,
+            view_.get(), "location.replace(u);", -1, arguments, kScriptWorld, nullptr, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<Request> request(static_cast<Request*>(data));
-                GError* error = nullptr;
+                g_autoptr(GError) error = nullptr;
                 GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
                     WEBKIT_WEB_VIEW(source), result, &error));
                 if (!error)
                     return;
-                g_error_free(error);
                 // The page refused the scripted navigation: load the address plainly instead.
                 auto b = request->browser.lock();
                 if (b && b->alive())
