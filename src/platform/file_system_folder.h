@@ -14,7 +14,6 @@ class FileSystemFolder : public IShellFolder {
 public:
     explicit FileSystemFolder(std::string path) : path_(std::move(path)) {}
     std::unique_ptr<IEnumIDList> EnumObjects(unsigned flags) override;
-    const std::string& path() const { return path_; }
 
     // The item ID data of a child.
     static std::string ChildItem(EntryKind kind, std::string_view name);

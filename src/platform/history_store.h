@@ -50,7 +50,6 @@ public:
     // The pages of one site in [from, to), one per address. Unordered.
     std::vector<Page> Pages(const std::string& host, std::int64_t from, std::int64_t to);
 
-    const std::filesystem::path& file() const { return file_; }
     // The site a visit is filed under: the host of a web address, "" for a local file.
     static std::string HostOf(const std::string& url);
 

@@ -55,13 +55,4 @@ std::vector<std::string_view> IdListItems(LPCITEMIDLIST list, std::size_t limit)
     return items;
 }
 
-LPCITEMIDLIST SkipFirstItemId(LPCITEMIDLIST list) {
-    if (!list)
-        return nullptr;
-    std::uint16_t count = ItemIdCount(&list->mkid);
-    if (count < 2)
-        return nullptr;
-    return reinterpret_cast<LPCITEMIDLIST>(reinterpret_cast<const unsigned char*>(list) + count);
-}
-
 } // namespace platform

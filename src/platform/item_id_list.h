@@ -46,7 +46,5 @@ ShellIdList MakeIdList(const std::vector<std::string_view>& items);
 // The data of each item ID of a list, in order; a list from outside may be malformed, so the walk
 // stops at `limit` bytes.
 std::vector<std::string_view> IdListItems(LPCITEMIDLIST list, std::size_t limit = SIZE_MAX);
-// The list without its first item ID (null for a list without item IDs).
-LPCITEMIDLIST SkipFirstItemId(LPCITEMIDLIST list);
 
 } // namespace platform

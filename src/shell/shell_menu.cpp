@@ -16,7 +16,6 @@ TMenuItem::TMenuItem(const std::string& caption)
 }
 
 void TMenuItem::SetImageIndex(int index) {
-    image_index_ = index;
     if (auto pixbuf = platform::SystemSmallImages().Pixbuf(index)) {
         auto* image = Gtk::make_managed<Gtk::Image>(pixbuf);
         box_.pack_start(*image, Gtk::PACK_SHRINK);

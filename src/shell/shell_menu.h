@@ -21,7 +21,6 @@ public:
     std::string Caption() const { return label_.get_text(); }
     // Shows the icon of the system image list at this index.
     void SetImageIndex(int index);
-    int ImageIndex() const { return image_index_; }
     void SetHint(const std::string& hint);
     const std::string& Hint() const { return hint_; }
 
@@ -30,7 +29,6 @@ public:
 private:
     Gtk::Box box_;
     Gtk::Label label_;
-    int image_index_ = -1;
     std::string hint_;
 };
 

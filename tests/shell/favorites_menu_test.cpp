@@ -14,6 +14,8 @@
 
 #include <gtkmm/menubar.h>
 
+#include <atk/atk.h>
+
 #include <sys/stat.h>
 
 namespace testing_support {
@@ -138,6 +140,9 @@ TEST_F(FavoritesMenuTest, CommandItemsByOptionsThenTheFolderSorted) {
         EXPECT_EQ(menu->RootItem()->get_label(), "Favorites");
         // Folders open sub-menus; links do not.
         EXPECT_TRUE(item_named(menu->RootItem(), "Zeta")->get_submenu());
+        AtkObject* accessible =
+            gtk_widget_get_accessible(item_named(menu->RootItem(), "a9")->Gtk::Widget::gobj());
+        EXPECT_STREQ(atk_object_get_name(accessible), "a9");
         EXPECT_FALSE(item_named(menu->RootItem(), "b")->get_submenu());
         EXPECT_EQ(menu->NextTag(), 5);
         platform::ResetRegistry();
