@@ -91,16 +91,20 @@ int run() {
     });
     std::vector<Row> rows;
 
-    // Start-up phases, for finding where start-up time goes.
+    // Start-up phases, for finding where start-up time goes. Create() already asks for the home
+    // page; the last figure runs from the start of Create() to that page's DocumentComplete.
     auto start = Clock::now();
     auto window = TfrmMyBrowser::Create();
     rows.push_back({"start-up: TfrmMyBrowser::Create()", ms_since(start), "ms", ""});
-    start = Clock::now();
+    auto shown = Clock::now();
     window->show();
-    rows.push_back({"start-up: show()", ms_since(start), "ms", ""});
-    auto first = std::dynamic_pointer_cast<TWebbrowser>(window->WebBrowser1);
-    rows.push_back({"start-up: FormShow() to home page complete",
-                    time_to_document_complete(first, [&] { window->FormShow(); }), "ms", ""});
+    window->FormShow();
+    rows.push_back({"start-up: show() and FormShow()", ms_since(shown), "ms", ""});
+    testing_support::run_until([&] {
+        return window->WebBrowser1->ReadyState() == platform::READYSTATE_COMPLETE &&
+               !window->WebBrowser1->Busy();
+    });
+    rows.push_back({"start-up: Create() to home page complete", ms_since(start), "ms", ""});
     testing_support::run_for(std::chrono::milliseconds(500));
 
     // (a) GO to the top document's DocumentComplete.

@@ -16,7 +16,15 @@ template <typename T> T* TfrmMyBrowser::find(const char* name) {
     return widget;
 }
 
-std::unique_ptr<TfrmMyBrowser> TfrmMyBrowser::Create() {
+std::unique_ptr<TfrmMyBrowser> TfrmMyBrowser::Create(const std::string& first_address) {
+    // No event is handled before the main loop runs again, so the window's handlers, connected
+    // below, see every event of this first load.
+    BrowserPtr main_browser = TWebbrowser::create();
+    if (first_address.empty())
+        main_browser->GoHome();
+    else
+        main_browser->Navigate(first_address);
+
     // A few sizes the theme would make too large for the status bar and the narrow panels.
     static auto style = [] {
         auto provider = Gtk::CssProvider::create();
@@ -27,12 +35,13 @@ std::unique_ptr<TfrmMyBrowser> TfrmMyBrowser::Create() {
     }();
     auto builder = Gtk::Builder::create_from_resource("/org/zelvane/ui/main_window.ui");
     TfrmMyBrowser* window = nullptr;
-    builder->get_widget_derived("frmMyBrowser", window);
+    builder->get_widget_derived("frmMyBrowser", window, main_browser);
     return std::unique_ptr<TfrmMyBrowser>(window);
 }
 
-TfrmMyBrowser::TfrmMyBrowser(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder)
-    : Gtk::Window(object), builder_(builder) {
+TfrmMyBrowser::TfrmMyBrowser(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder,
+                             BrowserPtr main_browser)
+    : Gtk::Window(object), WebBrowser1(std::move(main_browser)), builder_(builder) {
     frmMyBrowser = this;
     wire_layout();
     FormCreate();
@@ -184,7 +193,6 @@ void TfrmMyBrowser::wire_layout() {
     signal_focus().connect(sigc::mem_fun(*this, &TfrmMyBrowser::on_window_focus_move), false);
     signal_hide().connect([] { platform::request_quit(); });
 
-    WebBrowser1 = TWebbrowser::create();
     TabSheet1->pack_start(WebBrowser1->widget(), Gtk::PACK_EXPAND_WIDGET);
     browsers_[TabSheet1] = WebBrowser1;
     wire_browser_events(WebBrowser1, true);
@@ -219,11 +227,8 @@ void TfrmMyBrowser::FormCreate() {
     WebBrowser1->PageTitle.clear();
 }
 
-void TfrmMyBrowser::FormShow(const std::string& start_address) {
-    if (start_address.empty())
-        WebBrowser1->GoHome();
-    else
-        WebBrowser1->Navigate(start_address);
+void TfrmMyBrowser::FormShow() {
+    // The home page was asked for when the main browser was made (Create).
     FormResize();
 }
 

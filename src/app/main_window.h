@@ -20,15 +20,18 @@ class TfrmMyBrowser : public Gtk::Window {
 public:
     using BrowserPtr = std::shared_ptr<TWebbrowser>;
 
-    TfrmMyBrowser(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder);
+    TfrmMyBrowser(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder,
+                  BrowserPtr main_browser);
     ~TfrmMyBrowser() override;
 
-    // Loads the layout and makes the window (FormCreate runs inside).
-    static std::unique_ptr<TfrmMyBrowser> Create();
+    // Makes the window from its layout (FormCreate runs inside). The main browser is made first
+    // and starts loading its first page (first_address, or the home page when empty) at once,
+    // so that the engine starts its processes while the window is being built.
+    static std::unique_ptr<TfrmMyBrowser> Create(const std::string& first_address = {});
 
     // Start-up and shut-down.
     void FormCreate();
-    void FormShow(const std::string& start_address = {});
+    void FormShow();
     void FormDestroy();
     void Exit1Click();
     void N9Click();

@@ -19,7 +19,7 @@ struct IconModule {
         auto found = decoded.find(number);
         if (found != decoded.end())
             return found->second;
-        std::string path = folder + "/" + std::to_string(number) + ".svg";
+        std::string path = folder + "/" + std::to_string(number) + ".png";
         GdkPixbuf* raw = gdk_pixbuf_new_from_resource_at_scale(path.c_str(), 16, 16, TRUE, nullptr);
         Glib::RefPtr<Gdk::Pixbuf> pixbuf = raw ? Glib::wrap(raw) : Glib::RefPtr<Gdk::Pixbuf>();
         decoded.emplace(number, pixbuf);

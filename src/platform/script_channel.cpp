@@ -125,8 +125,7 @@ void ScriptChannel::install_library() {
 Json ScriptChannel::call(std::string_view operation, const Json& arguments) {
     Json::Object request{{"op", std::string(operation)}, {"args", arguments.dump()}};
     const std::string argument = Json(std::move(request)).dump();
-    // The library arrives with each document by a user script; a document that came without it
-    // (an error page, the first blank page) gets it on its first call.
+    // Each document gets the library on its first call; later calls find it in place.
     constexpr const char* body = "if (typeof zelvane === 'undefined') return null;"
                                  "const r = JSON.parse(a); return zelvane.invoke(r.op, r.args);";
     std::optional<std::string> answer = run(body, argument);

@@ -23,9 +23,10 @@ const std::string& message_secret() {
     return secret;
 }
 
+// Only the frame reporter goes into every document; the document model's library is loaded into
+// a document on its first call, so pages that are never inspected do not pay for it.
 std::string user_script_source(const std::string& secret) {
-    return script_library_source() + "\n" + frame_reporter_source() + "(" + Json(secret).dump() +
-           ");\n";
+    return frame_reporter_source() + "(" + Json(secret).dump() + ");\n";
 }
 
 std::string escape_markup(const std::string& text) {
