@@ -2,12 +2,10 @@
 
 #include "favorites_files.h"
 #include "ini_file.h"
-#include "natural_order.h"
 #include "shell_links.h"
 
 #include <glib.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -208,25 +206,8 @@ std::optional<std::string> link_address(const std::filesystem::path& item) {
 
 void export_folder(const std::filesystem::path& folder, int depth, const std::string& indent,
                    BookmarkExport& out) {
-    std::vector<std::filesystem::path> folders;
-    std::vector<std::filesystem::path> links;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        std::string name = entry.path().filename().string();
-        std::error_code ignored;
-        if (name.empty() || name.front() == '.')
-            continue;
-        if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
-            folders.push_back(entry.path());
-        else if (entry.is_regular_file(ignored) || entry.is_symlink(ignored))
-            links.push_back(entry.path());
-    }
-    auto by_name = [](const auto& a, const auto& b) {
-        return NaturalCompare(FavoriteDisplayName(a), FavoriteDisplayName(b)) < 0;
-    };
-    std::sort(folders.begin(), folders.end(), by_name);
-    std::sort(links.begin(), links.end(), by_name);
-    for (const auto& sub : folders) {
+    FavoritesListing listing = ListFavorites(folder);
+    for (const auto& sub : listing.folders) {
         if (depth >= kDeepestFolder)
             break;
         out.html += indent + "<DT><H3>" + escape(FavoriteDisplayName(sub)) + "</H3>\n";
@@ -234,7 +215,7 @@ void export_folder(const std::filesystem::path& folder, int depth, const std::st
         export_folder(sub, depth + 1, indent + "    ", out);
         out.html += indent + "</DL><p>\n";
     }
-    for (const auto& link : links) {
+    for (const auto& link : listing.favorites) {
         std::optional<std::string> url = link_address(link);
         if (!url)
             continue;

@@ -51,27 +51,11 @@ bool rename_no_replace(const std::filesystem::path& from, const std::filesystem:
     return true;
 }
 
-void sort_by_name(std::vector<std::filesystem::path>& paths) {
-    std::sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) {
-        return NaturalCompare(a.filename().string(), b.filename().string()) < 0;
-    });
-}
-
 void collect_folders(const std::filesystem::path& folder, int depth,
                      std::vector<std::filesystem::path>& into) {
     if (depth > kDeepestFolder)
         return;
-    std::vector<std::filesystem::path> children;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        std::string name = entry.path().filename().string();
-        std::error_code ignored;
-        if (!name.empty() && name.front() != '.' && entry.is_directory(ignored) &&
-            !entry.is_symlink(ignored))
-            children.push_back(entry.path());
-    }
-    sort_by_name(children);
-    for (const auto& child : children) {
+    for (const auto& child : ListFavorites(folder).folders) {
         into.push_back(child);
         collect_folders(child, depth + 1, into);
     }
@@ -133,6 +117,27 @@ WriteResult WriteInternetShortcut(const std::filesystem::path& file, const std::
         throw;
     }
     return WriteResult::Written;
+}
+
+FavoritesListing ListFavorites(const std::filesystem::path& folder) {
+    FavoritesListing listing;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::string name = entry.path().filename().string();
+        std::error_code ignored;
+        if (name.empty() || name.front() == '.')
+            continue;
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+            listing.folders.push_back(entry.path());
+        else if (entry.is_regular_file(ignored) || entry.is_symlink(ignored))
+            listing.favorites.push_back(entry.path());
+    }
+    auto by_name = [](const auto& a, const auto& b) {
+        return NaturalCompare(FavoriteDisplayName(a), FavoriteDisplayName(b)) < 0;
+    };
+    std::sort(listing.folders.begin(), listing.folders.end(), by_name);
+    std::sort(listing.favorites.begin(), listing.favorites.end(), by_name);
+    return listing;
 }
 
 std::vector<std::filesystem::path> FavoriteFolders(const std::filesystem::path& root) {

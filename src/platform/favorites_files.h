@@ -22,6 +22,15 @@ WriteResult WriteInternetShortcut(const std::filesystem::path& file, const std::
 // left out), each after its parent, siblings in name order. `root` itself is not listed.
 std::vector<std::filesystem::path> FavoriteFolders(const std::filesystem::path& root);
 
+// What a favorites folder holds, each list in the order shown (names compared naturally): its
+// folders, and its favorites (files and symlinks; a symlink to a folder is a favorite, never
+// followed). Hidden names are left out; an unreadable folder holds nothing.
+struct FavoritesListing {
+    std::vector<std::filesystem::path> folders;
+    std::vector<std::filesystem::path> favorites;
+};
+FavoritesListing ListFavorites(const std::filesystem::path& folder);
+
 // The changes Organize Favorites makes. Each refuses to overwrite anything and throws Error
 // with a message for the user when it cannot be done.
 std::filesystem::path CreateFavoritesFolder(const std::filesystem::path& parent,

@@ -3,7 +3,6 @@
 #include "add_favorite_dialog.h"
 #include "errors.h"
 #include "favorites_files.h"
-#include "natural_order.h"
 #include "user_message.h"
 
 #include <gtkmm/box.h>
@@ -11,7 +10,6 @@
 #include <gtkmm/buttonbox.h>
 #include <gtkmm/comboboxtext.h>
 
-#include <algorithm>
 
 namespace platform {
 namespace {
@@ -65,24 +63,7 @@ OrganizeFavoritesDialog::OrganizeFavoritesDialog(Gtk::Window* parent, std::files
 
 void OrganizeFavoritesDialog::fill(const std::filesystem::path& folder,
                                    const Gtk::TreeNodeChildren* parent, int depth) {
-    std::vector<std::filesystem::path> folders;
-    std::vector<std::filesystem::path> items;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        std::string name = entry.path().filename().string();
-        if (name.empty() || name.front() == '.')
-            continue;
-        std::error_code ignored;
-        if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
-            folders.push_back(entry.path());
-        else if (entry.is_regular_file(ignored) || entry.is_symlink(ignored))
-            items.push_back(entry.path());
-    }
-    auto by_name = [](const auto& a, const auto& b) {
-        return NaturalCompare(FavoriteDisplayName(a), FavoriteDisplayName(b)) < 0;
-    };
-    std::sort(folders.begin(), folders.end(), by_name);
-    std::sort(items.begin(), items.end(), by_name);
+    FavoritesListing listing = ListFavorites(folder);
     auto add_row = [&](const std::filesystem::path& path, bool is_folder) {
         auto row = parent ? *store_->append(*parent) : *store_->append();
         row[columns_.name] = FavoriteDisplayName(path);
@@ -90,12 +71,12 @@ void OrganizeFavoritesDialog::fill(const std::filesystem::path& folder,
         row[columns_.folder] = is_folder;
         return row;
     };
-    for (const auto& sub : folders) {
+    for (const auto& sub : listing.folders) {
         auto row = add_row(sub, true);
         if (depth < kDeepestFolder)
             fill(sub, &row.children(), depth + 1);
     }
-    for (const auto& item : items)
+    for (const auto& item : listing.favorites)
         add_row(item, false);
 }
 

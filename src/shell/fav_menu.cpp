@@ -100,11 +100,7 @@ void TFavoritesMenu::FillFolderMenu(Gtk::MenuItem* parent, platform::LPCITEMIDLI
         AddEmptyItem(parent);
         return;
     }
-    std::shared_ptr<platform::IShellFolder> sorting = CurrentFolder;
-    std::sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
-        platform::HRESULT result = sorting->CompareIDs(0, a->RelativeId.get(), b->RelativeId.get());
-        return static_cast<std::int16_t>(result & 0xFFFF) < 0;
-    });
+    SortEntries(*CurrentFolder, found);
     for (auto& entry : found) {
         PendingItem item{
             NextTag_, cut_caption(DisplayNameOf(*CurrentFolder, entry->RelativeId.get()), MaxWidth),

@@ -4,8 +4,6 @@
 
 #include "platform/registry.h"
 
-#include <algorithm>
-
 using namespace ieutils;
 
 namespace {
@@ -73,11 +71,7 @@ void THistoryMenu::FillFolderMenu(Gtk::MenuItem* parent, int index) {
         AddEmptyItem(parent);
         return;
     }
-    std::shared_ptr<platform::IShellFolder> sorting = CurrentFolder;
-    std::sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
-        platform::HRESULT result = sorting->CompareIDs(0, a->RelativeId.get(), b->RelativeId.get());
-        return static_cast<std::int16_t>(result & 0xFFFF) < 0;
-    });
+    SortEntries(*CurrentFolder, found);
     for (auto& entry : found) {
         PendingItem item{NextTag_, DisplayNameOf(*CurrentFolder, entry->RelativeId.get()),
                          SmallIconIndex(entry->AbsoluteId.get()), entry->IsFolder,

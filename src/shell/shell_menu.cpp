@@ -2,6 +2,8 @@
 
 #include "platform/file_info.h"
 
+#include <algorithm>
+
 #include <glibmm/main.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separatormenuitem.h>
@@ -75,13 +77,13 @@ void TShellMenu::CreatePendingItems(Gtk::MenuItem* parent) {
     std::vector<PendingItem> items = std::move(waiting->second);
     pending_.erase(waiting);
     Gtk::Menu* menu = SubMenu(parent);
-    for (PendingItem& spec : items) {
-        auto* item = Gtk::make_managed<TMenuItem>(spec.caption);
-        item->Tag = spec.tag;
-        item->SetImageIndex(spec.image_index);
-        item->SetHint(spec.hint);
+    for (PendingItem& waiting_item : items) {
+        auto* item = Gtk::make_managed<TMenuItem>(waiting_item.caption);
+        item->Tag = waiting_item.tag;
+        item->SetImageIndex(waiting_item.image_index);
+        item->SetHint(waiting_item.hint);
         item->signal_activate().connect([this, item] { EntryClick(item); });
-        if (spec.folder)
+        if (waiting_item.folder)
             AddPlaceholderItem(item);
         menu->append(*item);
         item->show();
@@ -125,6 +127,14 @@ void TShellMenu::ClearRootItem() {
     pending_.clear();
     for (Gtk::Widget* child : SubMenu(root_item_.get())->get_children())
         gtk_widget_destroy(child->gobj());
+}
+
+void TShellMenu::SortEntries(platform::IShellFolder& folder,
+                             std::vector<std::unique_ptr<TMenuEntry>>& entries) {
+    std::sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+        platform::HRESULT result = folder.CompareIDs(0, a->RelativeId.get(), b->RelativeId.get());
+        return static_cast<std::int16_t>(result & 0xFFFF) < 0;
+    });
 }
 
 void TShellMenu::RefreshAfterClick() {

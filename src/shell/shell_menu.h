@@ -2,6 +2,8 @@
 
 #include "menu_entry.h"
 
+#include "platform/shell_folder.h"
+
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
@@ -77,6 +79,10 @@ protected:
     void RefreshAfterClick();
     Gtk::Menu* SubMenu(Gtk::MenuItem* item);
     void CreatePendingItems(Gtk::MenuItem* parent);
+    // Sorts entries of one folder by its CompareIDs with rule 0: the low 16 bits of the result,
+    // read as a signed number, order two entries.
+    static void SortEntries(platform::IShellFolder& folder,
+                            std::vector<std::unique_ptr<TMenuEntry>>& entries);
 
 private:
     void AddPlaceholderItem(Gtk::MenuItem* parent);
