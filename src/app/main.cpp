@@ -30,13 +30,13 @@ int main(int argc, char** argv) {
     InstallErrorHandler();
     gtk_window_set_default_icon_name("zelvane");
 
-    auto window = TfrmMyBrowser::Create();
+    auto window = TfrmMyBrowser::Create(options.address);
     if (!options.screenshot.empty())
         ArrangeScreenshot(*window, options.screenshot);
     if (options.print_when_loaded)
         ArrangeLoadReport(*window);
     window->show();
-    window->FormShow(options.address);
+    window->FormShow();
     kit.run(*window);
     return 0;
 }

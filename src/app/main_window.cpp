@@ -4,6 +4,7 @@
 
 #include "platform/main_loop.h"
 #include "platform/settings.h"
+#include "platform/user_message.h"
 
 TfrmMyBrowser* frmMyBrowser = nullptr;
 
@@ -15,7 +16,15 @@ template <typename T> T* TfrmMyBrowser::find(const char* name) {
     return widget;
 }
 
-std::unique_ptr<TfrmMyBrowser> TfrmMyBrowser::Create() {
+std::unique_ptr<TfrmMyBrowser> TfrmMyBrowser::Create(const std::string& first_address) {
+    // No event is handled before the main loop runs again, so the window's handlers, connected
+    // below, see every event of this first load.
+    BrowserPtr main_browser = TWebbrowser::create();
+    if (first_address.empty())
+        main_browser->GoHome();
+    else
+        main_browser->Navigate(first_address);
+
     // A few sizes the theme would make too large for the status bar and the narrow panels.
     static auto style = [] {
         auto provider = Gtk::CssProvider::create();
@@ -26,12 +35,13 @@ std::unique_ptr<TfrmMyBrowser> TfrmMyBrowser::Create() {
     }();
     auto builder = Gtk::Builder::create_from_resource("/org/zelvane/ui/main_window.ui");
     TfrmMyBrowser* window = nullptr;
-    builder->get_widget_derived("frmMyBrowser", window);
+    builder->get_widget_derived("frmMyBrowser", window, main_browser);
     return std::unique_ptr<TfrmMyBrowser>(window);
 }
 
-TfrmMyBrowser::TfrmMyBrowser(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder)
-    : Gtk::Window(object), builder_(builder) {
+TfrmMyBrowser::TfrmMyBrowser(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder,
+                             BrowserPtr main_browser)
+    : Gtk::Window(object), WebBrowser1(std::move(main_browser)), builder_(builder) {
     frmMyBrowser = this;
     wire_layout();
     FormCreate();
@@ -68,9 +78,12 @@ void TfrmMyBrowser::wire_layout() {
     chkDisablePopupMenu = find<Gtk::CheckButton>("chkDisablePopupMenu");
     chkShowElementInfo = find<Gtk::CheckButton>("chkShowElementInfo");
     PnlElementInfo1 = find<Gtk::Box>("PnlElementInfo1");
+    StatusBar1 = find<Gtk::Fixed>("StatusBar1");
     StatusPanel0 = find<Gtk::Label>("StatusPanel0");
     StatusPanel1 = find<Gtk::Label>("StatusPanel1");
     ProgressBar1 = find<Gtk::ProgressBar>("ProgressBar1");
+    StatusPanel3 = find<Gtk::DrawingArea>("StatusPanel3");
+    StatusPanel4 = find<Gtk::Label>("StatusPanel4");
     PCPopup = find<Gtk::Menu>("PCPopup");
     CloseTab1 = find<Gtk::MenuItem>("CloseTab1");
     DuplicateTab1 = find<Gtk::MenuItem>("DuplicateTab1");
@@ -165,11 +178,23 @@ void TfrmMyBrowser::wire_layout() {
     });
     PageControl->signal_button_press_event().connect(
         sigc::mem_fun(*this, &TfrmMyBrowser::PageControlMouseDown), false);
-    signal_size_allocate().connect([this](Gtk::Allocation&) { FormResize(); });
+    // The window's resize, seen where it matters: the status bar's width. Laid out once the
+    // allocation is over, since moving children during it would start another.
+    StatusBar1->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+        if (allocation.get_width() == laid_out_width_)
+            return;
+        laid_out_width_ = allocation.get_width();
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &TfrmMyBrowser::FormResize));
+    });
+    StatusPanel3->signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& canvas) {
+        Gdk::Rectangle rect(0, 0, StatusPanel3->get_allocated_width(),
+                            StatusPanel3->get_allocated_height());
+        StatusBar1DrawPanel(3, rect, canvas);
+        return true;
+    });
     signal_focus().connect(sigc::mem_fun(*this, &TfrmMyBrowser::on_window_focus_move), false);
     signal_hide().connect([] { platform::request_quit(); });
 
-    WebBrowser1 = TWebbrowser::create();
     TabSheet1->pack_start(WebBrowser1->widget(), Gtk::PACK_EXPAND_WIDGET);
     browsers_[TabSheet1] = WebBrowser1;
     wire_browser_events(WebBrowser1, true);
@@ -178,21 +203,40 @@ void TfrmMyBrowser::wire_layout() {
 }
 
 void TfrmMyBrowser::FormCreate() {
+    // The shell's messages (the favorites menu's, the history's) are this window's messages.
+    platform::SetMessageHandler([this](const std::string& text) { ShowMessage(text); });
+    auto caption_menu_bar_item = [this](std::size_t index, const char* caption) {
+        std::vector<Gtk::Widget*> items = MainMenu1->get_children();
+        if (index < items.size())
+            static_cast<Gtk::MenuItem*>(items[index])->set_label(caption);
+    };
+    FHistoryMenu = std::make_unique<THistoryMenu>(this);
+    FHistoryMenu->MainMenu = MainMenu1;
+    FHistoryMenu->Menupos = 4;
+    FHistoryMenu->BuildMenu();
+    FHistoryMenu->OnURLSelected = sigc::mem_fun(*this, &TfrmMyBrowser::HistoryURLSelected);
+    caption_menu_bar_item(3, "History");
+    FFavoritesMenu = std::make_unique<TFavoritesMenu>(this);
+    FFavoritesMenu->OnURLSelected = sigc::mem_fun(*this, &TfrmMyBrowser::FavoritesURLSelected);
+    FFavoritesMenu->MainMenu = MainMenu1;
+    FFavoritesMenu->Menupos = 5;
+    FFavoritesMenu->BuildMenu();
+    caption_menu_bar_item(4, "Favorites");
+    signal_key_press_event().connect(sigc::mem_fun(*this, &TfrmMyBrowser::FormKeyDown), false);
     FLastBrowser = WebBrowser1;
     WebBrowser1->CanGoForward = false;
     WebBrowser1->CanGoBack = false;
     WebBrowser1->PageTitle.clear();
 }
 
-void TfrmMyBrowser::FormShow(const std::string& start_address) {
-    if (start_address.empty())
-        WebBrowser1->GoHome();
-    else
-        WebBrowser1->Navigate(start_address);
+void TfrmMyBrowser::FormShow() {
+    // The home page was asked for when the main browser was made (Create).
     FormResize();
 }
 
 void TfrmMyBrowser::FormDestroy() {
+    FHistoryMenu.reset();
+    platform::SetMessageHandler(nullptr);
     // Taking the window apart switches pages; that is no user's tab switch.
     quiet_switch_ = true;
     if (filter_installed_) {

@@ -2,6 +2,12 @@
 
 #include "tab_browser.h"
 
+#include "platform/resource_icons.h"
+#include "platform/zones.h"
+
+#include "shell/fav_menu.h"
+#include "shell/history_menu.h"
+
 #include <gtkmm.h>
 
 #include <map>
@@ -14,19 +20,25 @@ class TfrmMyBrowser : public Gtk::Window {
 public:
     using BrowserPtr = std::shared_ptr<TWebbrowser>;
 
-    TfrmMyBrowser(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder);
+    TfrmMyBrowser(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder,
+                  BrowserPtr main_browser);
     ~TfrmMyBrowser() override;
 
-    // Loads the layout and makes the window (FormCreate runs inside).
-    static std::unique_ptr<TfrmMyBrowser> Create();
+    // Makes the window from its layout (FormCreate runs inside). The main browser is made first
+    // and starts loading its first page (first_address, or the home page when empty) at once,
+    // so that the engine starts its processes while the window is being built.
+    static std::unique_ptr<TfrmMyBrowser> Create(const std::string& first_address = {});
 
     // Start-up and shut-down.
     void FormCreate();
-    void FormShow(const std::string& start_address = {});
+    void FormShow();
     void FormDestroy();
     void Exit1Click();
     void N9Click();
     void ToolBtnFavoritesClick();
+    // Ctrl+D files the active page as a favorite, as in every browser.
+    bool FormKeyDown(GdkEventKey* event);
+    void AddActivePageToFavorites();
 
     // Tabs.
     BrowserPtr GetActiveBrowser();
@@ -115,7 +127,13 @@ public:
     void btnSearchAndHighlightClick();
     void chkShowElementInfoClick();
     void PageControlInfosChange();
+
+    // Status bar and security zone.
     void FormResize();
+    void StatusBar1DrawPanel(int Panel, const Gdk::Rectangle& Rect,
+                             const Cairo::RefPtr<Cairo::Context>& Canvas);
+    platform::Icon GetZoneIcon(const BrowserPtr& Browser);
+    void GetZoneInfo(const std::string& URL, platform::ZONEATTRIBUTES& Attributes);
     bool Timer1Timer();
 
     // The browser a page holds, or none (the "Document Info" page).
@@ -129,6 +147,8 @@ public:
     // Components of the layout, by their names.
     BrowserPtr WebBrowser1;
     BrowserPtr FLastBrowser;
+    std::unique_ptr<THistoryMenu> FHistoryMenu;
+    std::unique_ptr<TFavoritesMenu> FFavoritesMenu;
     Gtk::MenuBar* MainMenu1 = nullptr;
     Gtk::ToolButton* ToolbtnBack = nullptr;
     Gtk::ToolButton* ToolBtnForward = nullptr;
@@ -152,9 +172,12 @@ public:
     Gtk::CheckButton* chkDisablePopupMenu = nullptr;
     Gtk::CheckButton* chkShowElementInfo = nullptr;
     Gtk::Box* PnlElementInfo1 = nullptr;
+    Gtk::Fixed* StatusBar1 = nullptr;
     Gtk::Label* StatusPanel0 = nullptr;
     Gtk::Label* StatusPanel1 = nullptr;
     Gtk::ProgressBar* ProgressBar1 = nullptr;
+    Gtk::DrawingArea* StatusPanel3 = nullptr;
+    Gtk::Label* StatusPanel4 = nullptr;
     Gtk::Menu* PCPopup = nullptr;
     Gtk::MenuItem* CloseTab1 = nullptr;
     Gtk::MenuItem* DuplicateTab1 = nullptr;
@@ -211,6 +234,7 @@ private:
     std::map<Gtk::Widget*, BrowserPtr> browsers_;
     std::unique_ptr<Gtk::FileChooserDialog> open_dialog_;
     bool quiet_switch_ = false;
+    int laid_out_width_ = -1;
     bool filter_installed_ = false;
     // The encoding item of the last charset the document accepted.
     Gtk::RadioMenuItem* FCharsetMark = nullptr;

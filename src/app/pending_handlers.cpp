@@ -8,7 +8,6 @@ void TfrmMyBrowser::AddHTML1Click() {}
 void TfrmMyBrowser::btnSearchAndHighlightClick() {}
 void TfrmMyBrowser::chkShowElementInfoClick() {}
 void TfrmMyBrowser::PageControlInfosChange() {}
-void TfrmMyBrowser::FormResize() {}
 bool TfrmMyBrowser::Timer1Timer() {
     return true;
 }

@@ -3,21 +3,18 @@
 #include "connected_state.h"
 #include "dialog_support.h"
 #include "errors.h"
+#include "history_store.h"
 #include "settings.h"
 #include "web_context.h"
 
 #include <gtkmm.h>
 
+#include <limits>
 #include <memory>
 #include <sstream>
 
 namespace platform {
 namespace {
-
-std::function<void()>& history_clearer() {
-    static std::function<void()> clear;
-    return clear;
-}
 
 std::string lines_of(const std::vector<std::string>& items) {
     std::string text;
@@ -119,9 +116,9 @@ private:
         label("Days to _keep pages in history:", days_);
         grid->attach(days_, 1, row);
         auto* clear_history = Gtk::make_managed<Gtk::Button>("Clear _History", true);
-        clear_history->set_sensitive(static_cast<bool>(history_clearer()));
+        clear_history->set_name("ClearHistory");
         clear_history->signal_clicked().connect([this] {
-            history_clearer()();
+            history_store().Prune(std::numeric_limits<std::int64_t>::max());
             status_.set_text("The history was cleared.");
         });
         grid->attach(*clear_history, 2, row++);
@@ -160,8 +157,10 @@ private:
             box->pack_start(*l, Gtk::PACK_SHRINK);
             box->pack_start(*scroll);
         };
-        add_list("_Trusted sites (one address per line):", trusted_, "TrustedSites");
-        add_list("_Restricted sites (one address per line):", restricted_, "RestrictedSites");
+        add_list("_Trusted sites (one host name per line; it covers its sub-domains):", trusted_,
+                 "TrustedSites");
+        add_list("_Restricted sites (one host name per line; it covers its sub-domains):",
+                 restricted_, "RestrictedSites");
         return *box;
     }
 
@@ -251,10 +250,6 @@ void show_internet_options(const std::string& current_address, GtkWindow* parent
     if (parent)
         gtk_window_set_transient_for(GTK_WINDOW(window->gobj()), parent);
     own_window(window);
-}
-
-void set_history_clearer(std::function<void()> clear) {
-    history_clearer() = std::move(clear);
 }
 
 } // namespace platform

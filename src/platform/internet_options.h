@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 typedef struct _GtkWindow GtkWindow;
@@ -12,10 +11,6 @@ namespace platform {
 // restricted site lists and the offline state. OK writes the settings; Cancel leaves them.
 // current_address is what "Use Current" puts in as the home page.
 void show_internet_options(const std::string& current_address, GtkWindow* parent);
-
-// Empties the browsing history; the history store gives it. Until one is given, the window's
-// Clear History button is off.
-void set_history_clearer(std::function<void()> clear);
 
 // The title of the Internet Options window.
 inline constexpr const char* kInternetOptionsTitle = "Internet Options";

@@ -1,23 +1,16 @@
 #pragma once
 
-#include <cstdint>
+#include "hresult.h"
+
 #include <string_view>
 
 namespace platform {
 
-// Result codes of commands, with the values callers of the command target know them by.
-using HRESULT = std::int32_t;
-inline constexpr HRESULT S_OK = 0;
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+// Result codes of commands beyond the common ones.
 inline constexpr HRESULT OLECMDERR_E_NOTSUPPORTED = static_cast<HRESULT>(0x80040100u);
 inline constexpr HRESULT OLECMDERR_E_DISABLED = static_cast<HRESULT>(0x80040101u);
 inline constexpr HRESULT OLECMDERR_E_CANCELED = static_cast<HRESULT>(0x80040103u);
 inline constexpr HRESULT OLECMDERR_E_UNKNOWNGROUP = static_cast<HRESULT>(0x80040104u);
-
-inline constexpr bool failed(HRESULT result) {
-    return result < 0;
-}
 
 // Standard command numbers (no command group), for the document's command target, QueryStatusWB
 // and ExecWB.

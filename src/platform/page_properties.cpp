@@ -3,6 +3,7 @@
 #include "dialog_support.h"
 #include "resource_data.h"
 #include "web_browser.h"
+#include "zones.h"
 
 #include <gtkmm.h>
 #include <libsoup/soup.h>
@@ -10,9 +11,11 @@
 namespace platform {
 namespace {
 
-ZoneNamer& zone_namer() {
-    static ZoneNamer namer;
-    return namer;
+// The display name of the address's security zone; empty when it has none.
+std::string zone_name(const std::string& url) {
+    ZONEATTRIBUTES attributes;
+    auto zone = MapUrlToZone(url);
+    return zone && GetZoneAttributes(*zone, attributes) ? attributes.szDisplayName : "";
 }
 
 std::string type_description(const std::string& mime) {
@@ -90,10 +93,6 @@ private:
 
 } // namespace
 
-void set_zone_namer(ZoneNamer namer) {
-    zone_namer() = std::move(namer);
-}
-
 std::string describe_size(long long bytes) {
     g_autofree char* human = g_format_size(static_cast<guint64>(bytes));
     std::string exact = std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
@@ -127,8 +126,8 @@ void show_page_properties(const WebBrowser& browser) {
         {"Protocol", protocol_of(url)},
         {"Type", type_description(main_resource_type(view))},
     };
-    if (zone_namer())
-        rows.push_back({"Zone", zone_namer()(url)});
+    if (std::string zone = zone_name(url); !zone.empty())
+        rows.push_back({"Zone", zone});
     rows.push_back(
         {"Size", describe_size(static_cast<long long>(main_resource_data(view).size()))});
     for (const auto& [name, header] :

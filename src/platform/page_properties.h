@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,11 +18,6 @@ struct PropertyRow {
 // Shows the properties of the browser's page in a window of its own: title, address, type,
 // zone, size, and the dates the server gave, where known.
 void show_page_properties(const WebBrowser& browser);
-
-// Names the security zone of an address for the properties window; until one is given, the
-// window shows no zone.
-using ZoneNamer = std::function<std::string(const std::string& url)>;
-void set_zone_namer(ZoneNamer namer);
 
 // Shows rows of properties in a window of their own with one Close button. Each value's label
 // carries its row's name as its widget name.

@@ -23,20 +23,17 @@ void finish(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<std::shared_ptr<ScriptChannel::Pending>> holder(
         static_cast<std::shared_ptr<ScriptChannel::Pending>*>(data));
     auto& pending = **holder;
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                            result, &error);
-    GObjectPtr<JSCValue> owned(value);
+    g_autoptr(GError) error = nullptr;
+    GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+        WEBKIT_WEB_VIEW(source), result, &error));
     if (pending.done)
         return;
     pending.done = true;
     if (error) {
         pending.error = error->message;
-        g_error_free(error);
-    } else if (value && jsc_value_is_string(value)) {
-        char* text = jsc_value_to_string(value);
+    } else if (value && jsc_value_is_string(value.get())) {
+        g_autofree char* text = jsc_value_to_string(value.get());
         pending.value = text;
-        g_free(text);
     }
 }
 
@@ -61,6 +58,14 @@ struct TimeLimit {
 };
 
 } // namespace
+
+GVariant* single_argument(const char* name, const std::string& value) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&builder, "{sv}", name, g_variant_new_string(value.c_str()));
+    // The engine does not take over a floating reference: we own it and drop it after the call.
+    return g_variant_ref_sink(g_variant_builder_end(&builder));
+}
 
 ScriptChannel::ScriptChannel(WebKitWebView* view)
     : view_(view), generation_(std::make_shared<int>(0)) {}
@@ -91,12 +96,10 @@ std::optional<std::string> ScriptChannel::run(const char* body, const std::strin
     // The wait runs other handlers, which may drop the last other reference to this channel.
     auto self = shared_from_this();
     auto pending = std::make_shared<Pending>();
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&builder, "{sv}", "a", g_variant_new_string(argument.c_str()));
-    webkit_web_view_call_async_javascript_function(
-        view_, body, -1, g_variant_builder_end(&builder), kScriptWorld, nullptr,
-        pending->cancellable.get(), finish, new std::shared_ptr<Pending>(pending));
+    g_autoptr(GVariant) arguments = single_argument("a", argument);
+    webkit_web_view_call_async_javascript_function(view_, body, -1, arguments, kScriptWorld,
+                                                   nullptr, pending->cancellable.get(), finish,
+                                                   new std::shared_ptr<Pending>(pending));
 
     TimeLimit limit(timeout);
     std::shared_ptr<int> generation = generation_;
@@ -122,8 +125,7 @@ void ScriptChannel::install_library() {
 Json ScriptChannel::call(std::string_view operation, const Json& arguments) {
     Json::Object request{{"op", std::string(operation)}, {"args", arguments.dump()}};
     const std::string argument = Json(std::move(request)).dump();
-    // The library arrives with each document by a user script; a document that came without it
-    // (an error page, the first blank page) gets it on its first call.
+    // Each document gets the library on its first call; later calls find it in place.
     constexpr const char* body = "if (typeof zelvane === 'undefined') return null;"
                                  "const r = JSON.parse(a); return zelvane.invoke(r.op, r.args);";
     std::optional<std::string> answer = run(body, argument);

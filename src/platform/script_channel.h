@@ -49,4 +49,7 @@ private:
     std::shared_ptr<int> generation_;
 };
 
+// The arguments of a script function call with one string argument, as a new reference.
+GVariant* single_argument(const char* name, const std::string& value);
+
 } // namespace platform

@@ -33,7 +33,44 @@ KeyFile open_file() {
 
 std::string read_key(GKeyFile* file, const char* key, const char* fallback) {
     g_autofree char* value = g_key_file_get_string(file, kGroup, key, nullptr);
-    return value && *value ? value : fallback;
+    if (!value || !*value)
+        return fallback;
+    return value;
+}
+
+std::vector<std::string> read_list(GKeyFile* file, const char* key) {
+    std::vector<std::string> items;
+    std::string text = read_key(file, key, "");
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string item = text.substr(start, end - start);
+        item.erase(0, item.find_first_not_of(" \t"));
+        item.erase(item.find_last_not_of(" \t") + 1);
+        if (!item.empty())
+            items.push_back(item);
+        start = end + 1;
+    }
+    return items;
+}
+
+std::string join_list(const std::vector<std::string>& items) {
+    std::string text;
+    for (const auto& item : items)
+        text += (text.empty() ? "" : ";") + item;
+    return text;
+}
+
+int read_days(GKeyFile* file, const char* key, int fallback) {
+    GError* error = nullptr;
+    int value = g_key_file_get_integer(file, kGroup, key, &error);
+    if (error) {
+        g_error_free(error);
+        return fallback;
+    }
+    return value < 0 ? fallback : value;
 }
 
 bool read_bool(GKeyFile* file, const char* key, bool fallback) {
@@ -46,43 +83,17 @@ bool read_bool(GKeyFile* file, const char* key, bool fallback) {
     return value;
 }
 
-int read_int(GKeyFile* file, const char* key, int fallback) {
-    GError* error = nullptr;
-    int value = g_key_file_get_integer(file, kGroup, key, &error);
-    if (error) {
-        g_error_free(error);
-        return fallback;
-    }
-    return value;
-}
-
-std::vector<std::string> read_list(GKeyFile* file, const char* key) {
-    std::vector<std::string> result;
-    g_auto(GStrv) values = g_key_file_get_string_list(file, kGroup, key, nullptr, nullptr);
-    for (char** v = values; v && *v; ++v)
-        if (**v)
-            result.emplace_back(*v);
-    return result;
-}
-
-void write_list(GKeyFile* file, const char* key, const std::vector<std::string>& values) {
-    std::vector<const char*> items;
-    for (const auto& v : values)
-        items.push_back(v.c_str());
-    g_key_file_set_string_list(file, kGroup, key, items.data(), items.size());
-}
-
 Settings load() {
     KeyFile file = open_file();
     Settings s{
         read_key(file.get(), "HomePage", kStartPageAddress),
         read_key(file.get(), "SearchHost", "www.google.com"),
         read_key(file.get(), "InfoAddress", "https://zelvane.org/"),
+        read_list(file.get(), "TrustedSites"),
+        read_list(file.get(), "RestrictedSites"),
+        read_days(file.get(), "HistoryDays", 20),
     };
     s.offline = read_bool(file.get(), "Offline", false);
-    s.history_days = read_int(file.get(), "HistoryDays", s.history_days);
-    s.trusted_sites = read_list(file.get(), "TrustedSites");
-    s.restricted_sites = read_list(file.get(), "RestrictedSites");
     return s;
 }
 
@@ -109,10 +120,12 @@ void save_settings(const Settings& values) {
     g_key_file_set_string(file.get(), kGroup, "HomePage", values.home_page.c_str());
     g_key_file_set_string(file.get(), kGroup, "SearchHost", values.search_host.c_str());
     g_key_file_set_string(file.get(), kGroup, "InfoAddress", values.info_address.c_str());
-    g_key_file_set_boolean(file.get(), kGroup, "Offline", values.offline);
+    g_key_file_set_string(file.get(), kGroup, "TrustedSites",
+                          join_list(values.trusted_sites).c_str());
+    g_key_file_set_string(file.get(), kGroup, "RestrictedSites",
+                          join_list(values.restricted_sites).c_str());
     g_key_file_set_integer(file.get(), kGroup, "HistoryDays", values.history_days);
-    write_list(file.get(), "TrustedSites", values.trusted_sites);
-    write_list(file.get(), "RestrictedSites", values.restricted_sites);
+    g_key_file_set_boolean(file.get(), kGroup, "Offline", values.offline);
     auto path = settings_file();
     ensure(path.parent_path());
     GError* error = nullptr;

@@ -12,10 +12,12 @@ struct Settings {
     std::string home_page;    // HomePage: where GoHome goes and the address bar starts
     std::string search_host;  // SearchHost: the web search service's host
     std::string info_address; // InfoAddress: the address named in the "?" message
-    bool offline = false;     // Offline: the connected state; no request leaves the program
-    int history_days = 20;    // HistoryDays: how many days the history keeps a page
-    std::vector<std::string> trusted_sites{};    // TrustedSites: sites of the trusted zone
-    std::vector<std::string> restricted_sites{}; // RestrictedSites: sites of the restricted zone
+    // TrustedSites, RestrictedSites: host names separated by ";"; a name also covers its
+    // sub-domains. Empty by default.
+    std::vector<std::string> trusted_sites;
+    std::vector<std::string> restricted_sites;
+    int history_days = 20; // HistoryDays: how many days visits stay in the history
+    bool offline = false;  // Offline: the connected state; offline, no request leaves the program
 };
 
 const Settings& settings();

@@ -24,9 +24,10 @@ const std::string& message_secret() {
     return secret;
 }
 
+// Only the frame reporter goes into every document; the document model's library is loaded into
+// a document on its first call, so pages that are never inspected do not pay for it.
 std::string user_script_source(const std::string& secret) {
-    return script_library_source() + "\n" + frame_reporter_source() + "(" + Json(secret).dump() +
-           ");\n";
+    return frame_reporter_source() + "(" + Json(secret).dump() + ");\n";
 }
 
 std::string escape_markup(const std::string& text) {
@@ -70,6 +71,7 @@ struct ViewEvents {
             std::string uri = raw ? raw : "";
             switch (event) {
             case WEBKIT_LOAD_STARTED: {
+                b.visits_.started();
                 b.navigated_ = true;
                 b.set_ready_state(READYSTATE_LOADING);
                 std::string target = b.last_decided_uri_.empty() ? uri : b.last_decided_uri_;
@@ -96,6 +98,7 @@ struct ViewEvents {
                     b.report_command_state();
                 break;
             case WEBKIT_LOAD_FINISHED:
+                b.visits_.finished(uri, b.last_title_);
                 b.set_ready_state(READYSTATE_COMPLETE);
                 if (b.alive())
                     b.DocumentComplete(b, b.self_, uri);
@@ -107,7 +110,8 @@ struct ViewEvents {
     }
 
     static gboolean load_failed(WebKitWebView* view, WebKitLoadEvent, const char* uri,
-                                GError* error, gpointer) {
+                                GError* error, gpointer data) {
+        self(data).visits_.failed(false);
         // A stop, or a response handed to a download, shows nothing; other failures get a page
         // of ours instead of the engine's, in the failed address's place.
         if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
@@ -119,6 +123,7 @@ struct ViewEvents {
             is_offline() && needs_network(address)
                 ? offline_page(address)
                 : error_page("This page could not be loaded", address, error ? error->message : "");
+        self(data).visits_.failed(true);
         webkit_web_view_load_alternate_html(view, page.c_str(), uri, uri);
         return TRUE;
     }
@@ -140,6 +145,7 @@ struct ViewEvents {
             if (!t || !*t || b.last_title_ == t)
                 return;
             b.last_title_ = t;
+            b.visits_.title_changed(b.last_title_);
             b.TitleChange(b, b.last_title_);
         });
     }
@@ -210,6 +216,7 @@ struct ViewEvents {
             b.channel_->interrupt();
             b.set_ready_state(READYSTATE_COMPLETE);
             if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+                b.visits_.failed(true);
                 const char* raw = webkit_web_view_get_uri(view);
                 std::string uri = raw ? raw : "";
                 std::string page = error_page("This page stopped working", uri,
@@ -444,20 +451,16 @@ void WebBrowser::Navigate(const std::string& url, long flags) {
             std::weak_ptr<WebBrowser> browser;
             std::string address;
         };
-        GVariantBuilder builder;
-        g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(&builder, "{sv}", "u", g_variant_new_string(address.c_str()));
+        g_autoptr(GVariant) arguments = single_argument("u", address);
         webkit_web_view_call_async_javascript_function(
-            view_.get(), "location.replace(u);", -1, g_variant_builder_end(&builder), kScriptWorld,
-            nullptr, nullptr,
+            view_.get(), "location.replace(u);", -1, arguments, kScriptWorld, nullptr, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<Request> request(static_cast<Request*>(data));
-                GError* error = nullptr;
+                g_autoptr(GError) error = nullptr;
                 GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
                     WEBKIT_WEB_VIEW(source), result, &error));
                 if (!error)
                     return;
-                g_error_free(error);
                 // The page refused the scripted navigation: load the address plainly instead.
                 auto b = request->browser.lock();
                 if (b && b->alive())

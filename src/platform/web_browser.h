@@ -5,6 +5,7 @@
 #include "html_document.h"
 #include "ole_command.h"
 #include "script_channel.h"
+#include "visit_recorder.h"
 
 #include <gtkmm/box.h>
 #include <sigc++/signal.h>
@@ -167,6 +168,7 @@ private:
     bool last_can_go_forward_ = false;
     std::string last_decided_uri_;
     std::string last_title_;
+    VisitRecorder visits_;
 };
 
 } // namespace platform

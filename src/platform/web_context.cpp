@@ -41,10 +41,9 @@ void serve_start_page(WebKitURISchemeRequest* request, gpointer) {
             ? g_resources_open_stream(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)
             : nullptr);
     if (!stream) {
-        GError* not_found =
+        g_autoptr(GError) not_found =
             g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s was not found", path.c_str());
         webkit_uri_scheme_request_finish_error(request, not_found);
-        g_error_free(not_found);
         return;
     }
     gsize size = 0;

@@ -3,6 +3,7 @@
 
 #include "../platform/page_script.h"
 #include "app_fixture.h"
+#include "support/xdo.h"
 
 #include <glibmm/main.h>
 
@@ -149,6 +150,46 @@ TEST_F(AppTest, FirstTabAndDocumentInfoCannotBeClosed) {
     window->CloseTab1Click();
     EXPECT_EQ(tab_count(), 2);
     EXPECT_TRUE(window->WebBrowser1->alive());
+}
+
+} // namespace
+} // namespace testing_support
+
+namespace testing_support {
+namespace {
+
+// Right-clicks the tab of a page, as a user does.
+void right_click_tab(TfrmMyBrowser& window, int index) {
+    Gtk::Widget* label =
+        window.PageControl->get_tab_label(*window.PageControl->get_nth_page(index));
+    xdo::right_click(label->gobj(), 3, 3);
+}
+
+TEST_F(AppTest, RightClickOnATabActivatesItAndOffersTheMenu) {
+    load(window->WebBrowser1, server.url("/page_a.html"));
+    window->CreateBrowserTab(server.url("/page_b.html"), "Second");
+    user_switch_to(0);
+    ASSERT_TRUE(xdo::focus(window->gobj()));
+    const std::string address = window->edURL->get_text();
+
+    ASSERT_EQ(caption(1), "Second");
+    right_click_tab(*window, 1);
+    ASSERT_TRUE(run_until([&] { return window->PCPopup->get_visible(); }));
+    EXPECT_EQ(active_index(), 1);
+    EXPECT_TRUE(window->CloseTab1->get_sensitive());
+    EXPECT_TRUE(window->DuplicateTab1->get_sensitive());
+    EXPECT_EQ(window->edURL->get_text(), address) << "a program activation keeps the old state";
+    window->PCPopup->popdown();
+
+    right_click_tab(*window, 0);
+    ASSERT_TRUE(run_until([&] { return window->PCPopup->get_visible(); }));
+    EXPECT_FALSE(window->CloseTab1->get_sensitive()) << "the first tab cannot be closed";
+    window->PCPopup->popdown();
+
+    right_click_tab(*window, 2);
+    run_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(caption(active_index()), "Document Info");
+    EXPECT_FALSE(window->PCPopup->get_visible()) << "no menu for the Document Info tab";
 }
 
 } // namespace

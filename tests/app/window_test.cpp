@@ -23,11 +23,14 @@ TEST_F(AppTest, StartStateOfTheWindow) {
     EXPECT_EQ(window->ToolbtnBack->get_tooltip_text(), "Navigate Back");
     EXPECT_EQ(window->btnGo->get_tooltip_text(), "Navigate to a Webpage");
     EXPECT_FALSE(window->PnlElementInfo1->get_visible());
-    // Menu bar captions, left to right (History and Favorites come with their menus).
+    // Menu bar captions, left to right; History and Favorites are the menu components' items.
     std::vector<std::string> captions;
     for (Gtk::Widget* item : window->MainMenu1->get_children())
         captions.push_back(static_cast<Gtk::MenuItem*>(item)->get_label());
-    EXPECT_EQ(captions, (std::vector<std::string>{"_File", "_Edit", "_View", "_Extras", "?"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"_File", "_Edit", "_View", "History", "Favorites",
+                                                  "_Extras", "?"}));
+    EXPECT_EQ(window->MainMenu1->get_children()[3], window->FHistoryMenu->RootItem());
+    EXPECT_EQ(window->MainMenu1->get_children()[4], window->FFavoritesMenu->RootItem());
 }
 
 TEST_F(AppTest, ControlsHaveAccessibleNames) {

@@ -7,7 +7,9 @@
 
 #include "platform/command_target.h"
 #include "platform/connected_state.h"
+#include "platform/history_store.h"
 #include "platform/settings.h"
+#include "platform/zones.h"
 
 #include <gtk/gtk.h>
 
@@ -110,6 +112,9 @@ TEST_F(WindowsTest, PropertiesOfAPageShowWhatTheServerSaid) {
     EXPECT_EQ(row("Protocol"), "HyperText Transfer Protocol");
     EXPECT_NE(row("Type").find("text/html"), std::string::npos) << row("Type");
     EXPECT_EQ(row("Size"), "37 bytes");
+    platform::ZONEATTRIBUTES zone;
+    ASSERT_TRUE(platform::GetZoneAttributes(*platform::MapUrlToZone(server.url("/")), zone));
+    EXPECT_EQ(row("Zone"), zone.szDisplayName);
     EXPECT_NE(row("Modified").find("2015"), std::string::npos) << row("Modified");
 }
 
@@ -137,7 +142,7 @@ TEST_F(WindowsTest, InternetOptionsWriteTheSettingsOnOkOnly) {
     gtk_entry_set_text(GTK_ENTRY(widget("SearchHost")), "search.example");
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(widget("HistoryDays")), 7);
     gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget("TrustedSites"))),
-                             "https://bank.example\n\n  http://intranet \n", -1);
+                             "bank.example\n\n  intranet \n", -1);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget("Offline")), TRUE);
     gtk_button_clicked(GTK_BUTTON(widget("OptionsOK")));
     run_pending();
@@ -148,12 +153,27 @@ TEST_F(WindowsTest, InternetOptionsWriteTheSettingsOnOkOnly) {
     EXPECT_EQ(after.home_page, "http://home.example/");
     EXPECT_EQ(after.search_host, "search.example");
     EXPECT_EQ(after.history_days, 7);
-    EXPECT_EQ(after.trusted_sites,
-              (std::vector<std::string>{"https://bank.example", "http://intranet"}));
+    EXPECT_EQ(after.trusted_sites, (std::vector<std::string>{"bank.example", "intranet"}));
     EXPECT_TRUE(after.offline);
     EXPECT_TRUE(platform::is_offline());
     platform::set_offline(false);
     platform::save_settings(before);
+}
+
+TEST_F(WindowsTest, InternetOptionsClearTheHistory) {
+    load(server.url("/hello.html"));
+    platform::history_store().AddVisit("http://kept.example/", "Kept", platform::history_now());
+    const auto all = [] {
+        return platform::history_store().AnyVisit(0, platform::history_now() + 1);
+    };
+    ASSERT_TRUE(all());
+    exec_group(*browser, platform::HTMLID_OPTIONS);
+    GtkWindow* options = wait_for_window("Internet Options");
+    ASSERT_NE(options, nullptr);
+    gtk_button_clicked(GTK_BUTTON(find_named(GTK_WIDGET(options), "ClearHistory")));
+    EXPECT_FALSE(all());
+    EXPECT_EQ(text_of(find_named(GTK_WIDGET(options), "OptionsStatus")),
+              "The history was cleared.");
 }
 
 TEST_F(WindowsTest, InternetOptionsDeleteTheCookies) {

@@ -105,6 +105,11 @@ void reexec_under_xvfb(int argc, char** argv) {
 int main(int argc, char** argv) {
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     setenv("NO_AT_BRIDGE", "1", 0);
+    // Without a session bus GLib would start one on this display, and its accessibility bus,
+    // whose socket lies in our temporary folder, would outlive the folder.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    // Nor is there dconf without it: GTK's dialogs (the file chooser) keep their settings in memory.
+    setenv("GSETTINGS_BACKEND", "memory", 0);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         reexec_under_xvfb(argc, argv);
     }

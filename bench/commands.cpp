@@ -1,6 +1,8 @@
 // What the browser commands cost on this machine: the offline filter, the charset refresh, print
 // to PDF, saving, the source window's text and the menu state's page calls. Prints a table of
-// medians; asserts nothing. Run: build/bench/commands_bench (it starts its own Xvfb).
+// medians and has no targets. Serves its pages with the tests' HTTP server.
+
+#include "bench_env.h"
 
 #include "support/main_loop.h"
 #include "support/test_server.h"
@@ -10,24 +12,24 @@
 #include "platform/print_operation.h"
 #include "platform/resource_data.h"
 #include "platform/save_page.h"
-#include "platform/settings.h"
 #include "platform/source_window.h"
 #include "platform/web_browser.h"
 
-#include <gtest/gtest.h>
+#include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <vector>
 
-namespace testing_support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing_support::Request;
+using testing_support::Response;
 
 double median_ms(int runs, const std::function<void()>& setup, const std::function<void()>& run) {
     std::vector<double> times;
@@ -37,16 +39,15 @@ double median_ms(int runs, const std::function<void()>& setup, const std::functi
         run();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return bench::percentile(times, 0.5);
 }
 
 void report(const char* what, double ms) {
-    std::printf("%-58s %10.3f ms\n", what, ms);
+    std::printf("%-62s %10.3f ms\n", what, ms);
     std::fflush(stdout);
 }
 
-// A page of about this many bytes of Western text declared as iso-8859-1.
+// A page of about this many bytes of Western text that declares itself iso-8859-1.
 std::string big_page(size_t bytes) {
     std::string page = "<!DOCTYPE html><html><head><meta charset=\"iso-8859-1\"><title>Big</title>"
                        "</head><body>";
@@ -56,48 +57,40 @@ std::string big_page(size_t bytes) {
     return page + "</body></html>";
 }
 
-class CommandsBench : public ::testing::Test {
-protected:
-    CommandsBench() : server(ZELVANE_FIXTURES_DIR), browser(platform::WebBrowser::create()) {
-        window.set_default_size(1000, 800);
-        window.add(browser->widget());
-        window.show_all();
-        for (size_t size : {300'000u, 1'000'000u}) {
-            std::string body = big_page(size);
-            server.route("/big" + std::to_string(size) + ".html",
-                         [body](const Request&) { return Response{.body = body}; });
-        }
-    }
-    ~CommandsBench() override { browser->Close(); }
+void wait_complete(platform::WebBrowser& browser) {
+    testing_support::run_until(
+        [&] { return browser.ReadyState() == platform::READYSTATE_COMPLETE && !browser.Busy(); });
+}
 
-    void load(const std::string& url) {
-        browser->Navigate(url);
-        wait_complete();
-    }
-    void wait_complete() {
-        run_until([&] {
-            return browser->ReadyState() == platform::READYSTATE_COMPLETE && !browser->Busy();
-        });
-    }
+void load(platform::WebBrowser& browser, const std::string& url) {
+    browser.Navigate(url);
+    wait_complete(browser);
+}
 
-    TestServer server;
-    Gtk::Window window;
-    std::shared_ptr<platform::WebBrowser> browser;
-};
-
-TEST_F(CommandsBench, Figures) {
-    std::printf("\n%-58s %13s\n", "measure (median)", "time");
+int run() {
+    testing_support::TestServer server{std::filesystem::path()};
+    for (size_t size : {300'000u, 1'000'000u}) {
+        std::string body = big_page(size);
+        server.route("/big" + std::to_string(size) + ".html",
+                     [body](const Request&) { return Response{.body = body}; });
+    }
     const std::string big = server.url("/big300000.html");
     const std::string huge = server.url("/big1000000.html");
+    auto browser = platform::WebBrowser::create();
+    Gtk::Window window;
+    window.set_default_size(1000, 800);
+    window.add(browser->widget());
+    window.show_all();
+    std::printf("%-62s %13s\n", "measure (median)", "time");
 
-    // Offline: the first switch compiles the content filter; later ones only add or remove it
-    // in every view (here five).
+    // Offline: the first switch compiles the content filter; later ones add or remove it in every
+    // view (five here) and write the settings file.
     std::vector<std::shared_ptr<platform::WebBrowser>> others;
     for (int i = 0; i < 4; ++i)
         others.push_back(platform::WebBrowser::create());
     auto start = Clock::now();
     platform::set_offline(true);
-    report("offline: first switch (compiles the filter)",
+    report("offline: first switch on (compiles the filter)",
            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     platform::set_offline(false);
     report("offline: switch on and off again, 5 views", median_ms(
@@ -107,32 +100,32 @@ TEST_F(CommandsBench, Figures) {
                                                                 platform::set_offline(false);
                                                             }));
     platform::set_offline(true);
-    report("offline: navigation to our offline page, 300 KB page",
-           median_ms(
-               10, [] {}, [&] { load(big); }));
+    report("offline: navigation to our offline page", median_ms(
+                                                          10, [] {}, [&] { load(*browser, big); }));
     platform::set_offline(false);
     for (auto& other : others)
         other->Close();
 
-    load(big);
-    report("charset: plain reload of a 300 KB page (for comparison)", median_ms(
-                                                                          10, [] {},
-                                                                          [&] {
-                                                                              browser->Refresh();
-                                                                              wait_complete();
-                                                                          }));
-    report("charset: windows-1254 refresh (decode from its bytes), 300 KB",
+    load(*browser, big);
+    report("charset: plain reload of a 300 KB page, for comparison",
+           median_ms(
+               10, [] {},
+               [&] {
+                   browser->Refresh();
+                   wait_complete(*browser);
+               }));
+    report("charset: windows-1254 refresh (decoded from its bytes), 300 KB",
            median_ms(
                10, [&] { browser->Document()->as_html_document().set_charset("windows-1254"); },
                [&] {
                    browser->Refresh2(platform::REFRESH_CHARSET);
-                   wait_complete();
+                   wait_complete(*browser);
                }));
 
     auto dir = std::filesystem::path(g_get_user_cache_dir()) / "bench";
     std::filesystem::create_directories(dir);
-    load(big);
-    report("print to PDF (print preview's file), 300 KB page",
+    load(*browser, big);
+    report("print to PDF (the print preview's file), 300 KB page",
            median_ms(
                5, [] {},
                [&] { platform::print_to_pdf(browser->web_view(), (dir / "p.pdf").string()); }));
@@ -151,7 +144,7 @@ TEST_F(CommandsBench, Figures) {
                    5, [] {},
                    [&] { platform::save_page(*browser, (dir / f.name).string(), f.format); }));
 
-    load(huge);
+    load(*browser, huge);
     report("source: bytes of a 1 MB page and their text",
            median_ms(
                10, [] {},
@@ -177,7 +170,20 @@ TEST_F(CommandsBench, Figures) {
                    target.Exec(nullptr, platform::OLECMDID_ZOOM,
                                platform::OLECMDEXECOPT_DONTPROMPTUSER, platform::Json(0), output);
                }));
+    browser->Close();
+    return 0;
 }
 
 } // namespace
-} // namespace testing_support
+
+int main(int argc, char** argv) {
+    bench::ensure_display(argc, argv);
+    const bench::PrivateHome home;
+    Gtk::Main kit(argc, argv, false);
+    try {
+        return run();
+    } catch (const std::exception& e) {
+        std::cerr << "bench_commands: " << e.what() << '\n';
+        return 2;
+    }
+}

@@ -1,0 +1,158 @@
+#include "bench_env.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+namespace bench {
+
+void ensure_display(int argc, char** argv) {
+    // The same web process set-up as the tests and the start-up benchmark.
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+    setenv("NO_AT_BRIDGE", "1", 0);
+    // Without a session bus GLib would autolaunch one on the X display, whose accessibility bus
+    // lives in our temporary HOME and outlives it: later sandboxed web processes on that display
+    // then fail to mount it. Use no bus instead.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
+        return;
+    if (std::getenv("ZELVANE_BENCH_XVFB_STARTED")) {
+        std::cerr << "xvfb-run started the benchmark without a display\n";
+        std::exit(1);
+    }
+    setenv("ZELVANE_BENCH_XVFB_STARTED", "1", 1);
+    std::error_code error;
+    std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (self.empty())
+        self = argv[0];
+    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                            const_cast<char*>("-s"), const_cast<char*>("-screen 0 1280x1024x24"),
+                            self.data()};
+    args.insert(args.end(), argv + 1, argv + argc);
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    std::cerr << "cannot run xvfb-run: " << std::strerror(errno) << '\n';
+    std::exit(1);
+}
+
+PrivateHome::PrivateHome() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zelvane-bench-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        std::cerr << "mkdtemp " << pattern << ": " << std::strerror(errno) << '\n';
+        std::exit(1);
+    }
+    root_ = pattern;
+    const std::pair<const char*, const char*> folders[] = {{"HOME", "home"},
+                                                           {"XDG_DATA_HOME", "data"},
+                                                           {"XDG_CACHE_HOME", "cache"},
+                                                           {"XDG_CONFIG_HOME", "config"}};
+    for (const auto& [variable, name] : folders) {
+        const auto folder = root_ / name;
+        std::filesystem::create_directory(folder);
+        setenv(variable, folder.c_str(), 1);
+    }
+}
+
+PrivateHome::~PrivateHome() {
+    // The web processes may still be writing their caches for a moment after their views went.
+    std::error_code error;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::filesystem::remove_all(root_, error);
+        if (!error)
+            return;
+        usleep(100'000);
+    }
+    std::cerr << "cannot remove " << root_ << ": " << error.message() << '\n';
+}
+
+double own_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+namespace {
+
+struct ProcessTimes {
+    long parent = 0;
+    unsigned long long ticks = 0; // utime + stime
+};
+
+// Field 2 of /proc/<pid>/stat (the name) may hold spaces and parentheses; the rest follows the
+// last ')'.
+bool read_stat(const std::filesystem::path& file, ProcessTimes& out) {
+    std::ifstream in(file);
+    std::string line;
+    if (!std::getline(in, line))
+        return false;
+    auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    // Fields 3 to 15: state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt
+    // utime stime.
+    std::vector<std::string> fields;
+    for (int i = 0; i < 13 && rest >> field; ++i)
+        fields.push_back(field);
+    if (fields.size() < 13)
+        return false;
+    out.parent = std::stol(fields[1]);
+    out.ticks = std::stoull(fields[11]) + std::stoull(fields[12]);
+    return true;
+}
+
+} // namespace
+
+double tree_cpu_seconds() {
+    std::map<long, ProcessTimes> processes;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() ||
+            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        ProcessTimes times;
+        if (read_stat(entry.path() / "stat", times))
+            processes[std::stol(name)] = times;
+    }
+    const long self = getpid();
+    unsigned long long ticks = 0;
+    for (const auto& [pid, times] : processes) {
+        // Walk up to see whether this process descends from us.
+        for (long up = pid; up > 1;) {
+            if (up == self) {
+                ticks += times.ticks;
+                break;
+            }
+            auto it = processes.find(up);
+            if (it == processes.end())
+                break;
+            up = it->second.parent;
+        }
+    }
+    return double(ticks) / double(sysconf(_SC_CLK_TCK));
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    auto rank = static_cast<size_t>(std::ceil(fraction * double(values.size())));
+    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
+} // namespace bench

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+// What an in-process benchmark needs around it: a display, a private HOME, and the figures that
+// the system keeps about its processes.
+namespace bench {
+
+// Without a display, runs this program again under a private Xvfb (does not return then).
+// Also sets the environment every benchmark run shares.
+void ensure_display(int argc, char** argv);
+
+// A fresh folder for HOME and the XDG folders, removed again at the end; set before GTK starts,
+// since GLib reads those variables once.
+class PrivateHome {
+public:
+    PrivateHome();
+    ~PrivateHome();
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
+
+private:
+    std::filesystem::path root_;
+};
+
+// CPU time (user + system) this process has used, in seconds.
+double own_cpu_seconds();
+// CPU time of this process and all of its descendants still running (web, network and sandbox
+// processes), in seconds.
+double tree_cpu_seconds();
+
+// The value at the given fraction (0.5: median) of the figures, by nearest rank.
+double percentile(std::vector<double> values, double fraction);
+
+} // namespace bench

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds Zelvane and the benchmarks, then runs the start-up comparison and the in-process timings.
+# Usage: bench/run-all.sh [BUILD_DIR] [-- startup.py options]
+# e.g.   bench/run-all.sh build -- --runs 11
+set -euo pipefail
+
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="$top/build"
+if [[ $# -gt 0 && "$1" != -* ]]; then
+    build="$1"
+    shift
+fi
+if [[ "${1:-}" == "--" ]]; then
+    shift
+fi
+
+# bench_in_process serves its pages with the tests' support library.
+cmake -S "$top" -B "$build" -DZELVANE_TESTS=ON >/dev/null
+cmake --build "$build" -j2 --target zelvane bench_minimal_view bench_in_process bench_zone_lookup
+
+status=0
+echo "== Start-up: zelvane against one bare web view =="
+python3 "$top/bench/startup.py" --build "$build" "$@" || status=1
+echo
+echo "== Inside the program =="
+"$build/bench/bench_in_process" || status=1
+echo
+echo "== Security zone lookup =="
+"$build/bench/bench_zone_lookup" || status=1
+exit $status

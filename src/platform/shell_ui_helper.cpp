@@ -1,0 +1,87 @@
+#include "shell_ui_helper.h"
+
+#include "active_window.h"
+#include "add_favorite_dialog.h"
+#include "bookmark_html.h"
+#include "organize_favorites_dialog.h"
+#include "shell_folder.h"
+#include "small_file.h"
+#include "user_message.h"
+
+#include <gtkmm/filechooserdialog.h>
+
+namespace platform {
+namespace {
+
+// Bookmark files of many thousand links stay far below this.
+constexpr std::size_t kLargestBookmarkFile = 64 * 1024 * 1024;
+
+std::string count_of(int count, const std::string& one, const std::string& many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string choose_file(Gtk::Window* parent, bool import) {
+    Gtk::FileChooserDialog chooser(import ? "Import Favorites" : "Export Favorites",
+                                   import ? Gtk::FILE_CHOOSER_ACTION_OPEN
+                                          : Gtk::FILE_CHOOSER_ACTION_SAVE);
+    if (parent)
+        chooser.set_transient_for(*parent);
+    chooser.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
+    chooser.add_button(import ? "_Import" : "_Export", Gtk::RESPONSE_OK);
+    chooser.set_do_overwrite_confirmation(true);
+    auto html = Gtk::FileFilter::create();
+    html->set_name("Bookmark files (*.htm, *.html)");
+    html->add_pattern("*.htm");
+    html->add_pattern("*.html");
+    chooser.add_filter(html);
+    if (!import)
+        chooser.set_current_name("bookmarks.html");
+    return chooser.run() == Gtk::RESPONSE_OK ? std::string(chooser.get_filename()) : "";
+}
+
+} // namespace
+
+ShellUIHelper::ShellUIHelper(Gtk::Window* parent) : parent_(parent ? parent : ActiveWindow()) {}
+
+bool ShellUIHelper::AddFavorite(const std::string& url, const std::string& title) {
+    AddFavoriteDialog dialog(parent_, url, title, FavoritesDirectory());
+    return dialog.RunModal();
+}
+
+void ShellUIHelper::ImportExportFavorites(bool import, const std::string& path) {
+    std::string file = path.empty() ? choose_file(parent_, import) : path;
+    if (file.empty())
+        return;
+    if (import) {
+        std::optional<std::string> html = ReadSmallFile(file, kLargestBookmarkFile);
+        if (!html) {
+            ShowMessage("The bookmark file " + file + " could not be read.");
+            return;
+        }
+        BookmarkImport result = ImportBookmarks(*html, FavoritesDirectory());
+        std::string message = "Imported " + count_of(result.added, "favorite", "favorites") + ".";
+        if (result.skipped)
+            message += " Skipped " + count_of(result.skipped, "entry", "entries") +
+                       " without a usable address.";
+        ShowMessage(message);
+        return;
+    }
+    BookmarkExport result = ExportBookmarks(FavoritesDirectory());
+    GError* error = nullptr;
+    if (!g_file_set_contents(file.c_str(), result.html.data(),
+                             static_cast<gssize>(result.html.size()), &error)) {
+        std::string message = error->message;
+        g_error_free(error);
+        ShowMessage("The favorites could not be exported: " + message);
+        return;
+    }
+    ShowMessage("Exported " + count_of(result.links, "favorite", "favorites") + " to " + file +
+                ".");
+}
+
+void DoOrganizeFavDlg(Gtk::Window* parent, const std::string& path) {
+    OrganizeFavoritesDialog dialog(parent ? parent : ActiveWindow(), path);
+    dialog.run();
+}
+
+} // namespace platform

@@ -1,0 +1,150 @@
+#include "shell_menu.h"
+
+#include "platform/file_info.h"
+
+#include <algorithm>
+
+#include <glibmm/main.h>
+#include <gtkmm/image.h>
+#include <gtkmm/separatormenuitem.h>
+
+TMenuItem::TMenuItem(const std::string& caption)
+    : box_(Gtk::ORIENTATION_HORIZONTAL, 6), label_(caption) {
+    label_.set_xalign(0);
+    box_.pack_end(label_, Gtk::PACK_EXPAND_WIDGET);
+    add(box_);
+    label_.show();
+    box_.show();
+}
+
+void TMenuItem::SetImageIndex(int index) {
+    if (auto pixbuf = platform::SystemSmallImages().Pixbuf(index)) {
+        auto* image = Gtk::make_managed<Gtk::Image>(pixbuf);
+        box_.pack_start(*image, Gtk::PACK_SHRINK);
+        image->show();
+    }
+}
+
+void TMenuItem::SetHint(const std::string& hint) {
+    hint_ = hint;
+    if (!hint.empty())
+        set_tooltip_text(hint);
+}
+
+TShellMenu::~TShellMenu() = default;
+
+Gtk::Menu* TShellMenu::SubMenu(Gtk::MenuItem* item) {
+    if (Gtk::Menu* menu = item->get_submenu())
+        return menu;
+    auto* menu = Gtk::make_managed<Gtk::Menu>();
+    item->set_submenu(*menu);
+    // Connected before the menu is shown, so that its items are there when it is laid out.
+    menu->signal_show().connect([this, item] { CreatePendingItems(item); }, false);
+    return menu;
+}
+
+std::vector<Gtk::MenuItem*> TShellMenu::SubItems(Gtk::MenuItem* item) {
+    std::vector<Gtk::MenuItem*> items;
+    if (Gtk::Menu* menu = item ? item->get_submenu() : nullptr)
+        for (Gtk::Widget* child : menu->get_children())
+            if (auto* entry = dynamic_cast<Gtk::MenuItem*>(child))
+                items.push_back(entry);
+    return items;
+}
+
+void TShellMenu::MakeRootItem(Gtk::MenuShell* main_menu, int& menupos, const std::string& caption) {
+    root_item_ = std::make_unique<Gtk::MenuItem>(caption);
+    SubMenu(root_item_.get());
+    root_item_->show();
+    if (!main_menu)
+        return;
+    int count = static_cast<int>(main_menu->get_children().size());
+    if (count + 1 < menupos)
+        menupos = count + 1;
+    else if (menupos <= 0)
+        menupos = 1;
+    main_menu->insert(*root_item_, menupos - 1);
+}
+
+void TShellMenu::AddEntryItem(Gtk::MenuItem* parent, PendingItem item) {
+    pending_[parent].push_back(std::move(item));
+}
+
+void TShellMenu::CreatePendingItems(Gtk::MenuItem* parent) {
+    auto waiting = pending_.find(parent);
+    if (waiting == pending_.end())
+        return;
+    std::vector<PendingItem> items = std::move(waiting->second);
+    pending_.erase(waiting);
+    Gtk::Menu* menu = SubMenu(parent);
+    for (PendingItem& waiting_item : items) {
+        auto* item = Gtk::make_managed<TMenuItem>(waiting_item.caption);
+        item->Tag = waiting_item.tag;
+        item->SetImageIndex(waiting_item.image_index);
+        item->SetHint(waiting_item.hint);
+        item->signal_activate().connect([this, item] { EntryClick(item); });
+        if (waiting_item.folder)
+            AddPlaceholderItem(item);
+        menu->append(*item);
+        item->show();
+    }
+}
+
+void TShellMenu::SubmenuOpening(Gtk::MenuItem* item) {
+    if (auto* entry = dynamic_cast<TMenuItem*>(item);
+        entry && entry->Tag >= 0 && entry->get_submenu())
+        EntryClick(entry);
+    CreatePendingItems(item);
+}
+
+void TShellMenu::AddPlaceholderItem(Gtk::MenuItem* parent) {
+    // An invisible item, so that the folder shows as a sub-menu before it is enumerated.
+    auto* placeholder = Gtk::make_managed<Gtk::MenuItem>();
+    SubMenu(parent)->append(*placeholder);
+}
+
+void TShellMenu::AddCommandItem(const std::string& caption, const sigc::slot<void>& handler) {
+    auto* item = Gtk::make_managed<TMenuItem>(caption);
+    item->signal_activate().connect(handler);
+    SubMenu(root_item_.get())->append(*item);
+    item->show();
+}
+
+void TShellMenu::AddSeparator(Gtk::MenuItem* parent) {
+    auto* separator = Gtk::make_managed<Gtk::SeparatorMenuItem>();
+    SubMenu(parent)->append(*separator);
+    separator->show();
+}
+
+void TShellMenu::AddEmptyItem(Gtk::MenuItem* parent) {
+    auto* empty = Gtk::make_managed<TMenuItem>(" (Empty) ");
+    empty->set_sensitive(false);
+    SubMenu(parent)->append(*empty);
+    empty->show();
+}
+
+void TShellMenu::ClearRootItem() {
+    pending_.clear();
+    for (Gtk::Widget* child : SubMenu(root_item_.get())->get_children())
+        gtk_widget_destroy(child->gobj());
+}
+
+void TShellMenu::SortEntries(platform::IShellFolder& folder,
+                             std::vector<std::unique_ptr<TMenuEntry>>& entries) {
+    std::sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+        platform::HRESULT result = folder.CompareIDs(0, a->RelativeId.get(), b->RelativeId.get());
+        return static_cast<std::int16_t>(result & 0xFFFF) < 0;
+    });
+}
+
+void TShellMenu::RefreshAfterClick() {
+    if (refresh_due_)
+        return;
+    refresh_due_ = true;
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [this] {
+            refresh_due_ = false;
+            RefreshMenu();
+        },
+        *this));
+}

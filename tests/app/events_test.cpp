@@ -1,0 +1,140 @@
+// The window following the browsers' events: the event log, caption, progress, buttons.
+
+#include "../platform/page_script.h"
+#include "app_fixture.h"
+
+namespace testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+
+class EventsTest : public AppTest {
+protected:
+    EventsTest() : other(ZELVANE_FIXTURES_DIR) {
+        server.route("/frames.html", [this](const Request&) {
+            return Response{.body = "<!DOCTYPE html><title>Frames</title>"
+                                    "<iframe name=\"left\" src=\"/frame_left.html\"></iframe>"
+                                    "<iframe name=\"right\" src=\"" +
+                                    other.url("/page_b.html") +
+                                    "\"></iframe><iframe src=\"/page_c.html\"></iframe>"};
+        });
+    }
+    TestServer other; // a second origin
+};
+
+TEST_F(EventsTest, FramesGetOneLineEachAndTheTopDocumentOne) {
+    window->edURL->set_text(server.url("/frames.html"));
+    window->btnGoClick();
+    ASSERT_TRUE(run_until([&] {
+        auto l = log_lines();
+        return std::count_if(l.begin(), l.end(),
+                             [](const std::string& s) { return s.starts_with("Frame "); }) == 3;
+    }));
+    auto lines = log_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "OnBeforeNavigate2 " + server.url("/frames.html"));
+    for (const char* line : {"Frame \"left\" loaded", "Frame \"right\" loaded", "Frame \"\" loaded",
+                             "OnDownloadBegin"})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(), "OnDocumentComplete " + server.url("/frames.html")),
+        1);
+    EXPECT_EQ(window->StatusPanel0->get_text(), "");
+    EXPECT_FALSE(window->ToolBtnStop->get_sensitive());
+    EXPECT_EQ(window->edURL->get_text(), server.url("/frames.html"));
+}
+
+TEST_F(EventsTest, FollowingALinkInTheFirstTabStartsTheLogAfresh) {
+    load(window->WebBrowser1, server.url("/page_a.html"));
+    window->AddToEventLog("earlier");
+    page_start(window->WebBrowser1->web_view(), "document.getElementById('next').click()");
+    ASSERT_TRUE(run_until([&] {
+        auto l = log_lines();
+        return !l.empty() && l.back() == "OnDocumentComplete " + server.url("/page_b.html");
+    }));
+    auto lines = log_lines();
+    EXPECT_EQ(lines.front(), "OnBeforeNavigate2 " + server.url("/page_b.html"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "earlier"), 0);
+    EXPECT_EQ(window->edURL->get_text(), server.url("/page_b.html"));
+}
+
+TEST_F(EventsTest, FollowingALinkInANewTabOnlyAppends) {
+    window->CreateBrowserTab(server.url("/page_a.html"), "Second");
+    auto second = window->GetActiveBrowser();
+    window->edURL->set_text("typed");
+    window->lvEventLogStore->clear();
+    window->AddToEventLog("earlier");
+    page_start(second->web_view(), "document.getElementById('next').click()");
+    ASSERT_TRUE(run_until([&] {
+        auto l = log_lines();
+        return l.back() == "OnDocumentComplete " + server.url("/page_b.html");
+    }));
+    auto lines = log_lines();
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"earlier", "OnDownloadBegin",
+                                        "OnDocumentComplete " + server.url("/page_b.html")}));
+    EXPECT_EQ(window->edURL->get_text(), "typed") << "no address update inside a new tab";
+    user_switch_to(0);
+    user_switch_to(1);
+    EXPECT_EQ(window->edURL->get_text(), server.url("/page_b.html"));
+}
+
+TEST_F(EventsTest, ATitleInABackgroundTabChangesTheCaption) {
+    window->CreateBrowserTab(server.url("/page_a.html"), "Background");
+    auto background = window->GetActiveBrowser();
+    user_switch_to(0);
+    EXPECT_EQ(window->get_title(), "Zelvane");
+    page_start(background->web_view(), "document.title = 'Changed behind'");
+    ASSERT_TRUE(run_until([&] { return window->get_title() == "Zelvane - Changed behind"; }));
+    EXPECT_EQ(background->PageTitle, "Changed behind");
+    user_switch_to(1);
+    EXPECT_EQ(window->get_title(), "Changed behind") << "a tab switch shows the title alone";
+}
+
+TEST_F(EventsTest, ProgressShowsThePercentage) {
+    auto& b = *window->WebBrowser1;
+    window->WebBrowser1ProgressChange(b, 50, 200);
+    EXPECT_DOUBLE_EQ(window->ProgressBar1->get_fraction(), 0.25);
+    EXPECT_EQ(window->StatusPanel0->get_text(), "25 % loaded...");
+    window->WebBrowser1ProgressChange(b, 7, 0);
+    EXPECT_DOUBLE_EQ(window->ProgressBar1->get_fraction(), 0.25);
+    EXPECT_EQ(window->StatusPanel0->get_text(), "25 % loaded...");
+}
+
+TEST_F(EventsTest, BackAndForwardFollowTheCommandState) {
+    load(window->WebBrowser1, server.url("/page_a.html"));
+    EXPECT_TRUE(window->ToolbtnBack->get_sensitive());
+    EXPECT_TRUE(window->WebBrowser1->CanGoBack);
+    window->WebBrowser1->GoBack();
+    ASSERT_TRUE(run_until([&] { return window->ToolBtnForward->get_sensitive(); }));
+    EXPECT_TRUE(window->WebBrowser1->CanGoForward);
+    // A new tab starts with neither; switching to it shows its own state.
+    window->CreateBrowserTab("", "Empty");
+    user_switch_to(0);
+    user_switch_to(1);
+    EXPECT_FALSE(window->ToolbtnBack->get_sensitive());
+    EXPECT_FALSE(window->ToolBtnForward->get_sensitive());
+}
+
+TEST_F(EventsTest, StatusTextShowsTheLinkUnderTheMouse) {
+    auto& b = *window->WebBrowser1;
+    window->WebBrowser1StatusTextChange(b, "http://example.org/link");
+    EXPECT_EQ(window->StatusPanel1->get_text(), "http://example.org/link");
+}
+
+TEST_F(EventsTest, PageOptionsAreReappliedToTheActivePageAfterAnyDownload) {
+    load(window->WebBrowser1, server.url("/page_a.html"));
+    window->CreateBrowserTab("", "Other");
+    auto other_tab = window->GetActiveBrowser();
+    user_switch_to(0);
+    window->chkNoScrollBars->set_active(true);
+    window->chk3DBorderStyle->set_active(true);
+    load(other_tab, server.url("/page_b.html"));
+    WebKitWebView* active = window->WebBrowser1->web_view();
+    EXPECT_EQ(page_eval(active, "document.body.style.overflow"), "\"hidden\"");
+    EXPECT_EQ(page_eval(active, "document.body.style.borderStyle"), "\"none\"");
+    EXPECT_EQ(page_eval(other_tab->web_view(), "document.body.style.overflow"), "\"\"");
+}
+
+} // namespace
+} // namespace testing_support

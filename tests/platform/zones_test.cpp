@@ -1,0 +1,100 @@
+// Security zones of addresses and the icons their records name.
+
+#include "platform/resource_icons.h"
+#include "platform/settings.h"
+#include "platform/zones.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class Zones : public ::testing::Test {
+protected:
+    Zones() {
+        auto dir = std::filesystem::path(g_get_user_config_dir()) / "zelvane";
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "settings.ini") << "[General]\n"
+                                               "TrustedSites=trusted.example; bank.test\n"
+                                               "RestrictedSites=evil.test\n";
+        platform::reload_settings();
+    }
+    ~Zones() override {
+        std::filesystem::remove(std::filesystem::path(g_get_user_config_dir()) / "zelvane" /
+                                "settings.ini");
+        platform::reload_settings();
+    }
+};
+
+TEST_F(Zones, AddressesFallIntoTheirZones) {
+    struct Case {
+        const char* url;
+        std::optional<int> zone;
+    } cases[] = {
+        {"file:///home/user/page.html", platform::URLZONE_LOCAL_MACHINE},
+        {"zelvane://start/", platform::URLZONE_LOCAL_MACHINE},
+        {"http://intranet/", platform::URLZONE_INTRANET},
+        {"http://localhost:8080/x", platform::URLZONE_INTRANET},
+        {"http://127.0.0.1:5000/", platform::URLZONE_INTRANET},
+        {"http://192.168.1.20/", platform::URLZONE_INTRANET},
+        {"http://10.1.2.3/", platform::URLZONE_INTRANET},
+        {"http://[::1]/", platform::URLZONE_INTRANET},
+        {"https://example.org/", platform::URLZONE_INTERNET},
+        {"http://8.8.8.8/", platform::URLZONE_INTERNET},
+        {"https://trusted.example/a", platform::URLZONE_TRUSTED},
+        {"https://www.bank.test/", platform::URLZONE_TRUSTED},
+        {"https://notbank.test/", platform::URLZONE_INTERNET},
+        {"http://evil.test/", platform::URLZONE_UNTRUSTED},
+        // The user name is not the host: this address is judged by evil.test.
+        {"http://a@trusted.example@evil.test/", platform::URLZONE_UNTRUSTED},
+        {"http://trusted.example@evil.test/", platform::URLZONE_UNTRUSTED},
+        {"http://trusted.example.evil.test/", platform::URLZONE_UNTRUSTED},
+        {"no address at all", std::nullopt},
+        {"mailto:someone@example.org", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::MapUrlToZone(c.url), c.zone) << c.url;
+}
+
+TEST_F(Zones, EachZoneHasANameAndAnIcon) {
+    const char* names[] = {"My Computer", "Local intranet", "Trusted sites", "Internet",
+                           "Restricted sites"};
+    for (int zone = 0; zone < 5; ++zone) {
+        platform::ZONEATTRIBUTES attributes;
+        ASSERT_TRUE(platform::GetZoneAttributes(zone, attributes));
+        EXPECT_EQ(attributes.szDisplayName, names[zone]);
+        platform::Icon icon;
+        ASSERT_TRUE(platform::LoadIconFromResource(attributes.szIconPath, icon));
+        ASSERT_TRUE(icon.HandleAllocated()) << attributes.szIconPath;
+        EXPECT_EQ(icon.Handle->get_width(), 16);
+        EXPECT_EQ(icon.Handle->get_height(), 16);
+    }
+    platform::ZONEATTRIBUTES none;
+    EXPECT_FALSE(platform::GetZoneAttributes(5, none));
+    EXPECT_FALSE(platform::GetZoneAttributes(-1, none));
+}
+
+TEST(IconPath, NamesAModuleAndANumber) {
+    struct Case {
+        const char* path;
+        bool result;
+        bool icon;
+    } cases[] = {
+        {"zelvane-zones#0004", true, true},  {"zelvane-zones#4", true, true},
+        {"zelvane-zones#0016", true, false}, // the module has no icon 16
+        {"zelvane-zones#", true, false},     {"zelvane-zones#x1", true, false},
+        {"zelvane-zones", false, false},     {"", false, false},
+        {"shell32.dll#0016", false, false},
+    };
+    for (const Case& c : cases) {
+        platform::Icon icon;
+        EXPECT_EQ(platform::LoadIconFromResource(c.path, icon), c.result) << c.path;
+        EXPECT_EQ(icon.HandleAllocated(), c.icon) << c.path;
+    }
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// Changing the Favorites folder: writing shortcuts, the Organize Favorites changes, bookmark files
+// and the two dialogs.
+
+#include "shell/shell_fixture.h"
+
+#include "platform/add_favorite_dialog.h"
+#include "platform/bookmark_html.h"
+#include "platform/errors.h"
+#include "platform/favorites_files.h"
+#include "platform/ini_file.h"
+#include "platform/organize_favorites_dialog.h"
+
+namespace testing_support {
+namespace {
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+std::string url_in(const fs::path& file) {
+    return IniFile::Load(file.string()).ReadString("InternetShortcut", "URL");
+}
+
+// The folder's tree as "folder/" and "file" lines, sorted.
+std::vector<std::string> tree(const fs::path& root) {
+    std::vector<std::string> lines;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        lines.push_back(fs::relative(entry.path(), root).string() +
+                        (entry.is_directory() ? "/" : ""));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST(FavoriteFileName, MakesSafeFileNames) {
+    struct Case {
+        std::string name;
+        std::string file;
+    } cases[] = {
+        {"Example Domain", "Example Domain"},
+        {"a/b\\c", "a b\\c"},
+        {"..hidden", "hidden"},
+        {"  . ", "Untitled"},
+        {"", "Untitled"},
+        {"tab\there\nline", "tab here line"},
+        {"Grüße", "Grüße"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FavoriteFileName(c.name), c.file) << c.name;
+    std::string long_name;
+    for (int i = 0; i < 150; ++i)
+        long_name += "é";
+    std::string cut = FavoriteFileName(long_name);
+    EXPECT_LE(cut.size(), 200u);
+    EXPECT_TRUE(g_utf8_validate(cut.c_str(), -1, nullptr));
+}
+
+TEST(WriteInternetShortcut, NeverOverwritesWithoutBeingTold) {
+    auto folder = fresh_folder();
+    auto file = folder / "Site.url";
+    EXPECT_EQ(WriteInternetShortcut(file, "http://one.example/", false), WriteResult::Written);
+    EXPECT_EQ(read_file(file), "[InternetShortcut]\r\nURL=http://one.example/\r\n");
+    EXPECT_EQ(WriteInternetShortcut(file, "http://two.example/", false), WriteResult::Exists);
+    EXPECT_EQ(url_in(file), "http://one.example/");
+    EXPECT_EQ(WriteInternetShortcut(file, "http://two.example/\r\n[x]", true),
+              WriteResult::Written);
+    EXPECT_EQ(url_in(file), "http://two.example/[x]");
+    EXPECT_EQ(tree(folder), (std::vector<std::string>{"Site.url"})); // no temporary file left
+    EXPECT_THROW(WriteInternetShortcut(folder / "missing" / "x.url", "http://a/", false), Error);
+}
+
+TEST(OrganizeFavorites, CreateRenameMoveAndTrash) {
+    auto root = fresh_folder();
+    write_url(root / "Site.url", "http://site.example/");
+    write_url(root / "Other.url", "http://other.example/");
+    fs::path news = CreateFavoritesFolder(root, "News");
+    EXPECT_THROW(CreateFavoritesFolder(root, "News"), Error);
+    fs::path renamed = RenameFavorite(root / "Site.url", "My Site");
+    EXPECT_EQ(renamed, root / "My Site.url");
+    EXPECT_THROW(RenameFavorite(root / "Other.url", "My Site"), Error);
+    fs::path moved = MoveFavorite(renamed, news);
+    EXPECT_EQ(url_in(moved), "http://site.example/");
+    EXPECT_THROW(MoveFavorite(news, news), Error);
+    write_url(root / "My Site.url", "http://clash.example/");
+    EXPECT_THROW(MoveFavorite(root / "My Site.url", news), Error);
+    EXPECT_EQ(url_in(news / "My Site.url"), "http://site.example/");
+    EXPECT_EQ(RenameFavorite(news, "Daily News"), root / "Daily News");
+    EXPECT_EQ(tree(root), (std::vector<std::string>{"Daily News/", "Daily News/My Site.url",
+                                                    "My Site.url", "Other.url"}));
+    ASSERT_TRUE(TrashFavorite(root / "Other.url"));
+    EXPECT_FALSE(fs::exists(root / "Other.url"));
+    EXPECT_TRUE(fs::exists(fs::path(g_get_user_data_dir()) / "Trash" / "files" / "Other.url"));
+}
+
+TEST(OrganizeFavorites, DeletingALinkLeavesItsTarget) {
+    auto root = fresh_folder();
+    auto outside = fresh_folder("outside");
+    write_file(outside / "keep.html", "x");
+    fs::create_directory_symlink(outside, root / "Outside");
+    DeleteFavoritePermanently(root / "Outside");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "Outside")));
+    EXPECT_TRUE(fs::exists(outside / "keep.html"));
+}
+
+TEST(Bookmarks, ExportAndImportKeepTreeTitlesAndAddresses) {
+    auto root = fresh_folder();
+    write_url(root / "Fish & Chips <best>.url", "http://food.example/?a=1&b=\"2\"");
+    write_url(root / "Tools" / "Search.url", "https://search.example/");
+    write_url(root / "Tools" / "Deep" / "Deeper.url", "https://deep.example/");
+    write_file(root / "Tools" / "Broken.url", "no address here");
+    write_file(root / "notes.txt", "not a favorite");
+    BookmarkExport exported = ExportBookmarks(root);
+    EXPECT_EQ(exported.links, 3);
+    EXPECT_NE(exported.html.find("<A HREF=\"http://food.example/?a=1&amp;b=&quot;2&quot;\">Fish "
+                                 "&amp; Chips &lt;best&gt;</A>"),
+              std::string::npos)
+        << exported.html;
+    EXPECT_NE(exported.html.find("<DT><H3>Tools</H3>"), std::string::npos);
+
+    auto copy = fresh_folder("copy");
+    BookmarkImport imported = ImportBookmarks(exported.html, copy);
+    EXPECT_EQ(imported.added, 3);
+    EXPECT_EQ(imported.skipped, 0);
+    EXPECT_EQ(tree(copy),
+              (std::vector<std::string>{"Fish & Chips <best>.url", "Tools/", "Tools/Deep/",
+                                        "Tools/Deep/Deeper.url", "Tools/Search.url"}));
+    EXPECT_EQ(url_in(copy / "Fish & Chips <best>.url"), "http://food.example/?a=1&b=\"2\"");
+    // Importing again never replaces: the new ones get numbered names.
+    EXPECT_EQ(ImportBookmarks(exported.html, copy).added, 3);
+    EXPECT_EQ(url_in(copy / "Tools" / "Search (2).url"), "https://search.example/");
+}
+
+TEST(Bookmarks, ImportGoesOnPastBadEntries) {
+    auto root = fresh_folder();
+    std::string html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+                       "<DT><A>No address</A>\n"
+                       "<DT><A HREF=\"\">Empty</A>\n"
+                       "<DT><A HREF=\"http://[bad\">Bad</A>\n"
+                       "<DT><A HREF='https://ok.example/' ADD_DATE=\"1\">&#79;k &#x26; fine</A>\n"
+                       "<DT><H3>../..</H3>\n<DL><p>\n"
+                       "<DT><a href=https://inner.example/>Inner <b>bold</b></a>\n"
+                       "</DL><p>\n</DL><p>\n";
+    BookmarkImport imported = ImportBookmarks(html, root);
+    EXPECT_EQ(imported.added, 2);
+    EXPECT_EQ(imported.skipped, 3);
+    EXPECT_EQ(tree(root),
+              (std::vector<std::string>{"Ok & fine.url", "Untitled/", "Untitled/Inner bold.url"}));
+}
+
+TEST(AddFavoriteDialog, FilesThePageInTheChosenFolder) {
+    auto root = fresh_folder();
+    fs::create_directories(root / "News");
+    AddFavoriteDialog dialog(nullptr, "https://news.example/today", "Today's News", root);
+    EXPECT_EQ(dialog.NameEntry.get_text(), "Today's News");
+    dialog.SelectFolder(root / "News");
+    ASSERT_TRUE(dialog.Save());
+    EXPECT_EQ(url_in(root / "News" / "Today's News.url"), "https://news.example/today");
+
+    dialog.CreateFolder("Sport/Football");
+    EXPECT_EQ(dialog.SelectedFolder(), root / "News" / "Sport Football");
+    dialog.SelectFolder(root / "News");
+    std::vector<std::string> asked;
+    bool answer = false;
+    dialog.ConfirmReplace = [&](const std::string& name) {
+        asked.push_back(name);
+        return answer;
+    };
+    write_url(root / "News" / "Today's News.url", "https://older.example/");
+    EXPECT_FALSE(dialog.Save());
+    EXPECT_EQ(url_in(root / "News" / "Today's News.url"), "https://older.example/");
+    answer = true;
+    EXPECT_TRUE(dialog.Save());
+    EXPECT_EQ(url_in(root / "News" / "Today's News.url"), "https://news.example/today");
+    EXPECT_EQ(asked, (std::vector<std::string>{"Today's News", "Today's News"}));
+}
+
+TEST(OrganizeFavoritesDialog, CommandsWorkOnTheSelection) {
+    auto root = fresh_folder();
+    write_url(root / "Site.url", "http://site.example/");
+    write_url(root / "Archive" / "Old.url", "http://old.example/");
+    OrganizeFavoritesDialog dialog(nullptr, root);
+    std::vector<std::string> answers;
+    dialog.AskText = [&](const std::string&, const std::string&) -> std::optional<std::string> {
+        std::string next = answers.front();
+        answers.erase(answers.begin());
+        return next;
+    };
+    dialog.AskFolder = [&] { return std::optional<fs::path>(root / "Archive"); };
+    dialog.Confirm = [](const std::string&) { return true; };
+
+    ASSERT_TRUE(dialog.Select(root / "Site.url"));
+    answers = {"Renamed"};
+    dialog.RenameClick();
+    EXPECT_EQ(dialog.Selected(), root / "Renamed.url");
+    dialog.MoveClick();
+    EXPECT_EQ(dialog.Selected(), root / "Archive" / "Renamed.url");
+    answers = {"Inner"};
+    dialog.CreateFolderClick(); // beside the selected favorite
+    EXPECT_EQ(dialog.Selected(), root / "Archive" / "Inner");
+    ASSERT_TRUE(dialog.Select(root / "Archive" / "Old.url"));
+    dialog.DeleteClick();
+    EXPECT_EQ(tree(root),
+              (std::vector<std::string>{"Archive/", "Archive/Inner/", "Archive/Renamed.url"}));
+}
+
+} // namespace
+} // namespace testing_support
