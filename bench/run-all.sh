@@ -16,7 +16,7 @@ fi
 
 # bench_in_process serves its pages with the tests' support library.
 cmake -S "$top" -B "$build" -DZELVANE_TESTS=ON >/dev/null
-cmake --build "$build" -j2 --target zelvane bench_minimal_view bench_in_process bench_zone_lookup
+cmake --build "$build" -j2 --target zelvane bench_minimal_view bench_in_process bench_zone_lookup bench_shell_favorites bench_shell_history
 
 status=0
 echo "== Start-up: zelvane against one bare web view =="
@@ -27,4 +27,8 @@ echo "== Inside the program =="
 echo
 echo "== Security zone lookup =="
 "$build/bench/bench_zone_lookup" || status=1
+echo
+echo "== Favorites and history menus =="
+"$build/bench/bench_shell_favorites" || status=1
+"$build/bench/bench_shell_history" || status=1
 exit $status
