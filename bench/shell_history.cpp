@@ -26,13 +26,11 @@ int main(int argc, char** argv) {
     constexpr int kVisits = 100'000;
     constexpr int kSites = 1000;
     constexpr std::int64_t kDay = std::int64_t{86'400} * 1'000'000;
-    GDateTime* local = g_date_time_new_now_local();
-    GDateTime* evening =
+    g_autoptr(GDateTime) local = g_date_time_new_now_local();
+    g_autoptr(GDateTime) evening =
         g_date_time_new_local(g_date_time_get_year(local), g_date_time_get_month(local),
                               g_date_time_get_day_of_month(local), 23, 59, 0);
     const std::int64_t now = g_date_time_to_unix(evening) * 1'000'000;
-    g_date_time_unref(evening);
-    g_date_time_unref(local);
 
     platform::HistoryStore store(std::filesystem::path(g_get_user_data_dir()) / "bench.sqlite",
                                  3650);

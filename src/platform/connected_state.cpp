@@ -42,13 +42,11 @@ WebKitUserContentFilter* compile_offline_filter() {
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::shared_ptr<Compilation>> holder(
                 static_cast<std::shared_ptr<Compilation>*>(data));
-            GError* error = nullptr;
+            g_autoptr(GError) error = nullptr;
             (*holder)->filter = webkit_user_content_filter_store_save_finish(
                 WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
-            if (error) {
+            if (error)
                 (*holder)->error = error->message;
-                g_error_free(error);
-            }
             (*holder)->done = true;
         },
         new std::shared_ptr<Compilation>(compilation));

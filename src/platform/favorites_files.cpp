@@ -186,15 +186,12 @@ std::filesystem::path MoveFavorite(const std::filesystem::path& item,
 
 bool TrashFavorite(const std::filesystem::path& item) {
     g_autoptr(GFile) file = g_file_new_for_path(item.c_str());
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     if (g_file_trash(file, nullptr, &error))
         return true;
-    bool unsupported = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED);
-    std::string message = error->message;
-    g_error_free(error);
-    if (unsupported)
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED))
         return false;
-    throw Error("Cannot delete " + item.filename().string() + ": " + message);
+    throw Error("Cannot delete " + item.filename().string() + ": " + error->message);
 }
 
 void DeleteFavoritePermanently(const std::filesystem::path& item) {

@@ -40,14 +40,11 @@ void call_file_manager(GDBusConnection* bus, const std::string& path) {
         nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::string> file(static_cast<std::string*>(data));
-            GError* error = nullptr;
-            GVariant* reply =
+            g_autoptr(GError) error = nullptr;
+            g_autoptr(GVariant) reply =
                 g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-            if (reply) {
-                g_variant_unref(reply);
+            if (reply)
                 return;
-            }
-            g_error_free(error);
             show_file_property_window(*file);
         },
         new std::string(path));
@@ -60,10 +57,9 @@ void show_file_properties(const std::string& path) {
         G_BUS_TYPE_SESSION, nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::string> file(static_cast<std::string*>(data));
-            GError* error = nullptr;
+            g_autoptr(GError) error = nullptr;
             GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, &error));
             if (!bus) {
-                g_error_free(error);
                 show_file_property_window(*file);
                 return;
             }

@@ -29,13 +29,9 @@ constexpr FormatChoice kFormats[] = {
 };
 
 void write_file(const std::string& path, const std::string& bytes) {
-    GError* error = nullptr;
-    if (!g_file_set_contents(path.c_str(), bytes.data(), static_cast<gssize>(bytes.size()),
-                             &error)) {
-        std::string message = error->message;
-        g_error_free(error);
-        throw Error(message);
-    }
+    g_autoptr(GError) error = nullptr;
+    if (!g_file_set_contents(path.c_str(), bytes.data(), static_cast<gssize>(bytes.size()), &error))
+        throw Error(error->message);
 }
 
 void save_archive(WebKitWebView* view, const std::string& path) {

@@ -64,22 +64,18 @@ std::string join_list(const std::vector<std::string>& items) {
 }
 
 int read_days(GKeyFile* file, const char* key, int fallback) {
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     int value = g_key_file_get_integer(file, kGroup, key, &error);
-    if (error) {
-        g_error_free(error);
+    if (error)
         return fallback;
-    }
     return value < 0 ? fallback : value;
 }
 
 bool read_bool(GKeyFile* file, const char* key, bool fallback) {
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     gboolean value = g_key_file_get_boolean(file, kGroup, key, &error);
-    if (error) {
-        g_error_free(error);
+    if (error)
         return fallback;
-    }
     return value;
 }
 
@@ -128,12 +124,9 @@ void save_settings(const Settings& values) {
     g_key_file_set_boolean(file.get(), kGroup, "Offline", values.offline);
     auto path = settings_file();
     ensure(path.parent_path());
-    GError* error = nullptr;
-    if (!g_key_file_save_to_file(file.get(), path.c_str(), &error)) {
-        std::string message = error->message;
-        g_error_free(error);
-        throw Error("The settings could not be saved: " + message);
-    }
+    g_autoptr(GError) error = nullptr;
+    if (!g_key_file_save_to_file(file.get(), path.c_str(), &error))
+        throw Error(std::string("The settings could not be saved: ") + error->message);
     loaded = values;
 }
 

@@ -67,12 +67,10 @@ void ShellUIHelper::ImportExportFavorites(bool import, const std::string& path) 
         return;
     }
     BookmarkExport result = ExportBookmarks(FavoritesDirectory());
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     if (!g_file_set_contents(file.c_str(), result.html.data(),
                              static_cast<gssize>(result.html.size()), &error)) {
-        std::string message = error->message;
-        g_error_free(error);
-        ShowMessage("The favorites could not be exported: " + message);
+        ShowMessage(std::string("The favorites could not be exported: ") + error->message);
         return;
     }
     ShowMessage("Exported " + count_of(result.links, "favorite", "favorites") + " to " + file +

@@ -273,11 +273,10 @@ void WebBrowser::attach_view(WebKitWebView* opener) {
     webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), "zelvane",
                                                                          kScriptWorld);
     std::string source = user_script_source(secret_);
-    WebKitUserScript* script = webkit_user_script_new_for_world(
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
         source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kScriptWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_.get(), script);
-    webkit_user_script_unref(script);
     // Offline, nothing may leave the view, not even its first request.
     offline_.emplace(content_.get());
 

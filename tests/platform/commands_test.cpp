@@ -7,6 +7,7 @@
 
 #include "platform/command_target.h"
 #include "platform/errors.h"
+#include "platform/gobject_ptr.h"
 #include "platform/print_operation.h"
 #include "platform/print_setup.h"
 #include "platform/save_page.h"
@@ -177,11 +178,10 @@ TEST_F(BrowserTest, PageSetupChosenInTheDialogHoldsForLaterPrints) {
     {
         // GTK's page setup dialog, answered as a user would: landscape, then OK.
         DialogResponder user("GtkPageSetupUnixDialog", [](GtkWindow* dialog) {
-            GtkPageSetup* landscape = gtk_page_setup_new();
+            g_autoptr(GtkPageSetup) landscape = gtk_page_setup_new();
             gtk_page_setup_set_orientation(landscape, GTK_PAGE_ORIENTATION_LANDSCAPE);
             gtk_page_setup_unix_dialog_set_page_setup(GTK_PAGE_SETUP_UNIX_DIALOG(dialog),
                                                       landscape);
-            g_object_unref(landscape);
             gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
         });
         browser->ExecWB(platform::OLECMDID_PAGESETUP, platform::OLECMDEXECOPT_PROMPTUSER);
@@ -199,9 +199,8 @@ TEST_F(BrowserTest, PageSetupChosenInTheDialogHoldsForLaterPrints) {
                  platform::Error);
     EXPECT_EQ(gtk_page_setup_get_orientation(platform::kept_page_setup()),
               GTK_PAGE_ORIENTATION_LANDSCAPE);
-    GtkPageSetup* standard = gtk_page_setup_new();
+    g_autoptr(GtkPageSetup) standard = gtk_page_setup_new();
     platform::keep_page_setup(standard);
-    g_object_unref(standard);
 }
 
 TEST_F(BrowserTest, PrintDialogPrintsWhatTheUserChoseOrNothing) {
@@ -209,13 +208,12 @@ TEST_F(BrowserTest, PrintDialogPrintsWhatTheUserChoseOrNothing) {
     load(server.url("/hello.html"));
     auto pdf = temporary_folder() / "printed.pdf";
     std::filesystem::remove(pdf);
-    GtkPrintSettings* to_file = gtk_print_settings_new();
+    g_autoptr(GtkPrintSettings) to_file = gtk_print_settings_new();
     gtk_print_settings_set_printer(to_file, g_dgettext("gtk30", "Print to File"));
     gtk_print_settings_set(to_file, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     g_autofree char* uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
     gtk_print_settings_set(to_file, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
     platform::keep_print_settings(to_file);
-    g_object_unref(to_file);
 
     using Outcome = platform::PrintOperation::Outcome;
     struct Case {
@@ -226,26 +224,29 @@ TEST_F(BrowserTest, PrintDialogPrintsWhatTheUserChoseOrNothing) {
         {GTK_RESPONSE_CANCEL, Outcome::Cancelled, false},
         {GTK_RESPONSE_OK, Outcome::Printed, true},
     };
+    // The dialog stays alive for as long as the timeout that answers it.
+    struct Answer {
+        platform::GObjectPtr<GtkWidget> dialog;
+        GtkResponseType response;
+    };
     for (const Case& c : cases) {
         // GTK's print dialog, answered once it has found the printer the settings name.
         DialogResponder user("GtkPrintUnixDialog", [&](GtkWindow* dialog) {
             g_timeout_add_full(
                 G_PRIORITY_DEFAULT, 50,
                 [](gpointer data) -> gboolean {
-                    auto* d = static_cast<std::pair<GtkWidget*, GtkResponseType>*>(data);
-                    if (!gtk_widget_get_visible(d->first))
+                    auto* d = static_cast<Answer*>(data);
+                    if (!gtk_widget_get_visible(d->dialog.get()))
                         return G_SOURCE_REMOVE;
-                    if (gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(d->first)))
-                        gtk_dialog_response(GTK_DIALOG(d->first), d->second);
-                    return G_SOURCE_CONTINUE;
+                    if (!gtk_print_unix_dialog_get_selected_printer(
+                            GTK_PRINT_UNIX_DIALOG(d->dialog.get())))
+                        return G_SOURCE_CONTINUE;
+                    // One answer only: a second one could reach the dialog as it is taken down.
+                    gtk_dialog_response(GTK_DIALOG(d->dialog.get()), d->response);
+                    return G_SOURCE_REMOVE;
                 },
-                new std::pair<GtkWidget*, GtkResponseType>(GTK_WIDGET(g_object_ref(dialog)),
-                                                           c.answer),
-                [](gpointer data) {
-                    auto* d = static_cast<std::pair<GtkWidget*, GtkResponseType>*>(data);
-                    g_object_unref(d->first);
-                    delete d;
-                });
+                new Answer{platform::GObjectPtr<GtkWidget>::ref(GTK_WIDGET(dialog)), c.answer},
+                [](gpointer data) { delete static_cast<Answer*>(data); });
         });
         auto operation = platform::make_print_operation(browser->web_view());
         EXPECT_EQ(operation->run_dialog(GTK_WINDOW(window.gobj())), c.outcome);
@@ -253,9 +254,8 @@ TEST_F(BrowserTest, PrintDialogPrintsWhatTheUserChoseOrNothing) {
         EXPECT_EQ(std::filesystem::exists(pdf), c.printed);
     }
     EXPECT_EQ(read_file(pdf).substr(0, 5), "%PDF-");
-    GtkPrintSettings* standard = gtk_print_settings_new();
+    g_autoptr(GtkPrintSettings) standard = gtk_print_settings_new();
     platform::keep_print_settings(standard);
-    g_object_unref(standard);
 }
 
 TEST_F(BrowserTest, PrintPreviewShowsThePagePrintedToATemporaryPdf) {
@@ -306,15 +306,18 @@ TEST_F(BrowserTest, SavesTheFormatTheUserPicks) {
         gtk_file_chooser_set_current_folder(chooser, dir.c_str());
         gtk_file_chooser_set_current_name(chooser, "chosen");
         // The chooser takes Save only once it has looked at the folder, as for a user's click.
+        using Dialog = platform::GObjectPtr<GtkWidget>;
         g_timeout_add_full(
             G_PRIORITY_DEFAULT, 100,
             [](gpointer data) -> gboolean {
-                if (!gtk_widget_get_visible(GTK_WIDGET(data)))
+                GtkWidget* dialog = static_cast<Dialog*>(data)->get();
+                if (!gtk_widget_get_visible(dialog))
                     return G_SOURCE_REMOVE;
-                gtk_dialog_response(GTK_DIALOG(data), GTK_RESPONSE_ACCEPT);
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
                 return G_SOURCE_CONTINUE;
             },
-            g_object_ref(dialog), g_object_unref);
+            new Dialog(Dialog::ref(GTK_WIDGET(dialog))),
+            [](gpointer data) { delete static_cast<Dialog*>(data); });
     });
     Json input("");
     Json output("");

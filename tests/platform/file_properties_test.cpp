@@ -5,6 +5,7 @@
 #include "support/windows.h"
 
 #include "platform/file_properties.h"
+#include "platform/gobject_ptr.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -64,12 +65,12 @@ private:
 class FilePropertiesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
-        g_test_dbus_up(bus_);
+        bus_ = platform::GObjectPtr<GTestDBus>(g_test_dbus_new(G_TEST_DBUS_NONE));
+        g_test_dbus_up(bus_.get());
     }
     static void TearDownTestSuite() {
-        g_test_dbus_down(bus_);
-        g_object_unref(bus_);
+        g_test_dbus_down(bus_.get());
+        bus_.reset();
     }
     FilePropertiesTest() {
         file_ = std::filesystem::path(g_get_user_data_dir()) / "report.txt";
@@ -78,16 +79,16 @@ protected:
     }
     ~FilePropertiesTest() override { close_windows_titled("report.txt"); }
 
-    static GTestDBus* bus_;
+    static platform::GObjectPtr<GTestDBus> bus_;
     std::filesystem::path file_;
 };
-GTestDBus* FilePropertiesTest::bus_ = nullptr;
+platform::GObjectPtr<GTestDBus> FilePropertiesTest::bus_;
 
 TEST_F(FilePropertiesTest, TheFileManagerShowsThemWhenOneAnswers) {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    ASSERT_NE(bus, nullptr);
+    platform::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    ASSERT_TRUE(bus);
     {
-        FakeFileManager manager(bus);
+        FakeFileManager manager(bus.get());
         platform::show_file_properties(file_.string());
         ASSERT_TRUE(run_until([&] { return !manager.shown.empty(); }));
         g_autofree char* uri = g_filename_to_uri(file_.c_str(), nullptr, nullptr);
@@ -95,7 +96,6 @@ TEST_F(FilePropertiesTest, TheFileManagerShowsThemWhenOneAnswers) {
         run_for(std::chrono::milliseconds(200));
         EXPECT_TRUE(windows_titled("report.txt").empty()) << "no window of ours besides";
     }
-    g_object_unref(bus);
 }
 
 TEST_F(FilePropertiesTest, OurOwnWindowShowsThemWhenNoneAnswers) {

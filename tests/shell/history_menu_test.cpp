@@ -13,10 +13,8 @@ namespace testing_support {
 namespace {
 
 std::int64_t local_time(int year, int month, int day, int hour) {
-    GDateTime* time = g_date_time_new_local(year, month, day, hour, 0, 0);
-    std::int64_t micros = g_date_time_to_unix(time) * G_USEC_PER_SEC;
-    g_date_time_unref(time);
-    return micros;
+    g_autoptr(GDateTime) time = g_date_time_new_local(year, month, day, hour, 0, 0);
+    return g_date_time_to_unix(time) * G_USEC_PER_SEC;
 }
 
 class HistoryMenuTest : public ::testing::Test {

@@ -24,10 +24,8 @@ namespace {
 using namespace platform;
 
 std::int64_t local_time(int year, int month, int day, int hour = 12, int minute = 0) {
-    GDateTime* time = g_date_time_new_local(year, month, day, hour, minute, 0);
-    std::int64_t micros = g_date_time_to_unix(time) * G_USEC_PER_SEC;
-    g_date_time_unref(time);
-    return micros;
+    g_autoptr(GDateTime) time = g_date_time_new_local(year, month, day, hour, minute, 0);
+    return g_date_time_to_unix(time) * G_USEC_PER_SEC;
 }
 
 // A store in its own file, a clock that stands still, and the History folder over both.

@@ -90,9 +90,14 @@ Request read_request(SoupServerMessage* msg, const char* path) {
 
 // libsoup's and GLib's callbacks into a server.
 struct TestServer::Callbacks {
+    struct MessageUnref {
+        void operator()(SoupServerMessage* msg) const { g_object_unref(msg); }
+    };
+    using MessageRef = std::unique_ptr<SoupServerMessage, MessageUnref>;
+
     struct DelayedReply {
         TestServer* server;
-        SoupServerMessage* msg; // holds a reference
+        MessageRef msg;
     };
 
     static void request(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
@@ -108,16 +113,12 @@ struct TestServer::Callbacks {
 
     static gboolean delay_elapsed(gpointer data) {
         auto* reply = static_cast<DelayedReply*>(data);
-        reply->server->delayed_.erase(reply->msg);
-        soup_server_message_unpause(reply->msg);
+        reply->server->delayed_.erase(reply->msg.get());
+        soup_server_message_unpause(reply->msg.get());
         return G_SOURCE_REMOVE;
     }
 
-    static void free_delayed_reply(gpointer data) {
-        auto* reply = static_cast<DelayedReply*>(data);
-        g_object_unref(reply->msg);
-        delete reply;
-    }
+    static void free_delayed_reply(gpointer data) { delete static_cast<DelayedReply*>(data); }
 };
 
 bool HeaderNameLess::operator()(std::string_view a, std::string_view b) const {
@@ -149,11 +150,10 @@ TestServer::TestServer(std::filesystem::path fixtures_dir)
     if (!soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
         throw std::runtime_error(std::string("test server cannot listen: ") + error->message);
     }
-    GSList* uris = soup_server_get_uris(server_.get());
+    g_autoslist(GUri) uris = soup_server_get_uris(server_.get());
     if (uris) {
         port_ = static_cast<uint16_t>(g_uri_get_port(static_cast<GUri*>(uris->data)));
     }
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     if (port_ == 0) {
         throw std::runtime_error("test server has no port");
     }
@@ -225,7 +225,8 @@ void TestServer::send(SoupServerMessage* msg, const Response& response) {
     }
     if (response.delay.count() > 0) {
         soup_server_message_pause(msg);
-        auto* reply = new Callbacks::DelayedReply{this, SOUP_SERVER_MESSAGE(g_object_ref(msg))};
+        auto* reply = new Callbacks::DelayedReply{
+            this, Callbacks::MessageRef(SOUP_SERVER_MESSAGE(g_object_ref(msg)))};
         delayed_[msg] =
             g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(response.delay.count()),
                                &Callbacks::delay_elapsed, reply, &Callbacks::free_delayed_reply);

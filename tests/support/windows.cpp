@@ -9,13 +9,12 @@ namespace {
 
 std::vector<GtkWindow*> shown_toplevels() {
     std::vector<GtkWindow*> result;
-    GList* all = gtk_window_list_toplevels();
+    g_autoptr(GList) all = gtk_window_list_toplevels();
     for (GList* l = all; l; l = l->next) {
         auto* window = GTK_WINDOW(l->data);
         if (gtk_widget_get_visible(GTK_WIDGET(window)))
             result.push_back(window);
     }
-    g_list_free(all);
     return result;
 }
 
@@ -32,10 +31,9 @@ template <typename Match> GtkWidget* find_widget(GtkWidget* root, const Match& m
     if (!GTK_IS_CONTAINER(root))
         return nullptr;
     GtkWidget* found = nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+    g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(root));
     for (GList* l = children; l && !found; l = l->next)
         found = find_widget(GTK_WIDGET(l->data), match);
-    g_list_free(children);
     // A notebook's pages that are not shown are children too; a dialog's content area as well.
     return found;
 }
