@@ -1,5 +1,7 @@
 #include "bench_env.h"
 
+#include "support/xvfb.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -19,31 +21,7 @@ namespace bench {
 
 void ensure_display(int argc, char** argv) {
     // The same web process set-up as the tests and the start-up benchmark.
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-    setenv("NO_AT_BRIDGE", "1", 0);
-    // Without a session bus GLib would autolaunch one on the X display, whose accessibility bus
-    // lives in our temporary HOME and outlives it: later sandboxed web processes on that display
-    // then fail to mount it. Use no bus instead.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
-        return;
-    if (std::getenv("ZELVANE_BENCH_XVFB_STARTED")) {
-        std::cerr << "xvfb-run started the benchmark without a display\n";
-        std::exit(1);
-    }
-    setenv("ZELVANE_BENCH_XVFB_STARTED", "1", 1);
-    std::error_code error;
-    std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
-    if (self.empty())
-        self = argv[0];
-    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                            const_cast<char*>("-s"), const_cast<char*>("-screen 0 1280x1024x24"),
-                            self.data()};
-    args.insert(args.end(), argv + 1, argv + argc);
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    std::cerr << "cannot run xvfb-run: " << std::strerror(errno) << '\n';
-    std::exit(1);
+    testing_support::run_with_display(argc, argv, "ZELVANE_BENCH_XVFB_STARTED");
 }
 
 PrivateHome::PrivateHome() {

@@ -2,6 +2,7 @@
 // the test that logged them.
 
 #include "support/private_home.h"
+#include "support/xvfb.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
@@ -77,42 +78,13 @@ GLogWriterOutput fail_on_warning(GLogLevelFlags level, const GLogField* fields, 
     return g_log_writer_default(level, fields, n_fields, nullptr);
 }
 
-// No display: run again under a private Xvfb. xvfb-run -a picks a free display number and
-// retries on a clash, so test programs can run in parallel.
-void reexec_under_xvfb(int argc, char** argv) {
-    if (std::getenv("ZELVANE_TEST_XVFB_STARTED")) {
-        std::cerr << "xvfb-run started the tests without a display\n";
-        std::exit(1);
-    }
-    setenv("ZELVANE_TEST_XVFB_STARTED", "1", 1);
-    std::string self = argv[0];
-    if (self.find('/') == std::string::npos) {
-        std::error_code error;
-        self = std::filesystem::read_symlink("/proc/self/exe", error).string();
-    }
-    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                            const_cast<char*>("-s"), const_cast<char*>("-screen 0 1280x1024x24"),
-                            self.data()};
-    args.insert(args.end(), argv + 1, argv + argc);
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    std::cerr << "cannot run xvfb-run: " << std::strerror(errno) << '\n';
-    std::exit(1);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-    setenv("NO_AT_BRIDGE", "1", 0);
-    // Without a session bus GLib would start one on this display, and its accessibility bus,
-    // whose socket lies in our temporary folder, would outlive the folder.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-    // Nor is there dconf without it: GTK's dialogs (the file chooser) keep their settings in memory.
+    // There is no session bus (see run_with_display), so no dconf: GTK's dialogs (the file chooser)
+    // keep their settings in memory.
     setenv("GSETTINGS_BACKEND", "memory", 0);
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        reexec_under_xvfb(argc, argv);
-    }
+    testing_support::run_with_display(argc, argv, "ZELVANE_TEST_XVFB_STARTED");
     // The input helpers drive X11; on a Wayland desktop, use its X server too.
     if (std::getenv("DISPLAY")) {
         setenv("GDK_BACKEND", "x11", 0);
