@@ -70,6 +70,11 @@ void TfrmMyBrowser::WebBrowser1NavigateComplete2(platform::WebBrowser& Sender,
     edURL->set_text(Sender.LocationURL());
 }
 
+void TfrmMyBrowser::WebBrowserHungChange(platform::WebBrowser& Sender, bool Hung) {
+    if (GetActiveBrowser().get() == &Sender)
+        ToolBtnStop->set_sensitive(Hung || Sender.Busy());
+}
+
 void TfrmMyBrowser::WebBrowser1DocumentComplete(platform::WebBrowser& Sender,
                                                 const platform::Dispatch& pDisp,
                                                 const std::string& URL) {

@@ -92,7 +92,9 @@ void TfrmMyBrowser::wire_layout() {
         find<Gtk::MenuItem>(name)->signal_activate().connect(sigc::mem_fun(*this, handler));
     };
     auto submenu = [this](const char* name, void (TfrmMyBrowser::*handler)()) {
-        find<Gtk::MenuItem>(name)->signal_activate().connect(sigc::mem_fun(*this, handler), false);
+        Gtk::MenuItem* entry = find<Gtk::MenuItem>(name);
+        entry->signal_activate().connect([this, entry, handler] { OpenMenu(*entry, handler); },
+                                         false);
     };
     submenu("File1", &TfrmMyBrowser::File1Click);
     submenu("Edit2", &TfrmMyBrowser::Edit2Click);
@@ -249,6 +251,32 @@ void TfrmMyBrowser::FormDestroy() {
         browser->Close();
     browsers_.clear();
     FLastBrowser.reset();
+}
+
+void TfrmMyBrowser::OpenMenu(Gtk::MenuItem& entry, void (TfrmMyBrowser::*handler)()) {
+    try {
+        (this->*handler)();
+    } catch (...) {
+        // A message box while the menu opens would fight the menu for the pointer and leave one
+        // of them behind: the error is told once the menu has closed.
+        auto report = [error = std::current_exception()] {
+            try {
+                std::rethrow_exception(error);
+            } catch (...) {
+                ReportCurrentException();
+            }
+        };
+        Gtk::Menu* menu = entry.get_submenu();
+        if (!menu) {
+            Glib::signal_idle().connect_once(report);
+            return;
+        }
+        auto once = std::make_shared<sigc::connection>();
+        *once = menu->signal_hide().connect([once, report] {
+            once->disconnect();
+            Glib::signal_idle().connect_once(report);
+        });
+    }
 }
 
 void TfrmMyBrowser::Exit1Click() {

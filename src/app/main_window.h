@@ -82,6 +82,8 @@ public:
                                     bool& Cancel);
     void WebBrowser1NavigateComplete2(platform::WebBrowser& Sender, const platform::Dispatch& pDisp,
                                       const std::string& URL);
+    // A page stopped answering or answers again: Stop is how the user ends it.
+    void WebBrowserHungChange(platform::WebBrowser& Sender, bool Hung);
     void WebBrowser1DocumentComplete(platform::WebBrowser& Sender, const platform::Dispatch& pDisp,
                                      const std::string& URL);
 
@@ -106,6 +108,8 @@ public:
     void SpeedButtonScrollBottomClick();
 
     // Menu state, when a menu opens (menu_state.cpp).
+    // Runs a menu's state handler as its menu opens.
+    void OpenMenu(Gtk::MenuItem& entry, void (TfrmMyBrowser::*handler)());
     void File1Click();
     void Edit2Click();
     void View1Click();

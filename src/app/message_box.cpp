@@ -1,10 +1,15 @@
 #include "message_box.h"
 
+#include "platform/errors.h"
+#include "platform/main_loop.h"
+
 #include <gtkmm/messagedialog.h>
 
 #include <glibmm/exceptionhandler.h>
 
 #include <exception>
+#include <set>
+#include <utility>
 
 namespace {
 MessageBoxHandler replacement;
@@ -16,6 +21,9 @@ void SetMessageBoxHandler(MessageBoxHandler handler) {
 }
 
 void ShowMessageBox(Gtk::Window* parent, const std::string& text, Gtk::MessageType type) {
+    // Once the program quits there is no window to speak from, and a box would keep it alive.
+    if (platform::quit_requested())
+        return;
     if (parent)
         last_parent = parent;
     if (replacement) {
@@ -36,6 +44,15 @@ void InstallErrorHandler() {
 void ReportCurrentException() {
     try {
         throw;
+    } catch (const platform::DocumentReplaced&) {
+        // The next document gets its own calls; nothing went wrong for the user.
+    } catch (const platform::Error& e) {
+        // A page that keeps failing in the same way (a hung page asked every second) is
+        // reported once.
+        static std::set<std::pair<std::string, std::string>> reported;
+        if (!e.page().empty() && !reported.emplace(e.page(), e.what()).second)
+            return;
+        ShowMessageBox(nullptr, e.what(), Gtk::MESSAGE_ERROR);
     } catch (const Glib::Exception& e) {
         ShowMessageBox(nullptr, e.what(), Gtk::MESSAGE_ERROR);
     } catch (const std::exception& e) {

@@ -34,6 +34,7 @@ void TfrmMyBrowser::wire_browser_events(const BrowserPtr& browser, bool main_bro
     b.DownloadComplete.connect(sigc::mem_fun(*this, &TfrmMyBrowser::WebBrowser1DownloadComplete));
     b.DocumentComplete.connect(sigc::mem_fun(*this, &TfrmMyBrowser::WebBrowser1DocumentComplete));
     b.DownloadBegin.connect(sigc::mem_fun(*this, &TfrmMyBrowser::WebBrowser1DownloadBegin));
+    b.HungChange.connect(sigc::mem_fun(*this, &TfrmMyBrowser::WebBrowserHungChange));
     if (main_browser) {
         b.BeforeNavigate2.connect(sigc::mem_fun(*this, &TfrmMyBrowser::WebBrowser1BeforeNavigate2));
         b.NavigateComplete2.connect(

@@ -21,26 +21,26 @@ Json DomObject::reference() const {
 }
 
 Json DomObject::get(std::string_view member) const {
-    return channel_->call("get", Json(target(handle_, member)));
+    return channel_->call("get", Json(target(handle_, member)), document_);
 }
 
 void DomObject::put(std::string_view member, const Json& value) const {
     auto request = target(handle_, member);
     request.emplace("v", value);
-    channel_->call("put", Json(std::move(request)));
+    channel_->call("put", Json(std::move(request)), document_);
 }
 
 Json DomObject::invoke(std::string_view method, Json::Array arguments) const {
     auto request = target(handle_, method);
     request.emplace("args", Json(std::move(arguments)));
-    return channel_->call("invoke", Json(std::move(request)));
+    return channel_->call("invoke", Json(std::move(request)), document_);
 }
 
 std::optional<DomObject> DomObject::object_or_none(std::string_view member) const {
     Json value = get(member);
     if (!is_reference(value))
         return std::nullopt;
-    return DomObject(channel_, static_cast<long long>(value["$h"].as_number()));
+    return DomObject(channel_, static_cast<long long>(value["$h"].as_number()), document_);
 }
 
 DomObject DomObject::object(std::string_view member) const {

@@ -15,8 +15,11 @@ namespace platform {
 // trip into the page; errors of the page arrive as ScriptError.
 class DomObject {
 public:
+    // An object of the document the channel shows now.
     DomObject(std::shared_ptr<ScriptChannel> channel, long long handle)
-        : channel_(std::move(channel)), handle_(handle) {}
+        : channel_(std::move(channel)), handle_(handle), document_(channel_->document()) {}
+    DomObject(std::shared_ptr<ScriptChannel> channel, long long handle, unsigned long document)
+        : channel_(std::move(channel)), handle_(handle), document_(document) {}
 
     // Member names are matched without regard to case.
     Json get(std::string_view member) const;
@@ -40,6 +43,9 @@ public:
 protected:
     std::shared_ptr<ScriptChannel> channel_;
     long long handle_;
+    // The document the object belongs to: it fails, rather than reach into another document,
+    // once that one is replaced.
+    unsigned long document_;
 };
 
 class HTMLStyle : public DomObject {

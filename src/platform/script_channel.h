@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -13,8 +14,8 @@ namespace platform {
 
 // Synchronous calls into one web view's document, in our private script world. A call sends one
 // script and sleeps in the main loop until the answer comes; it ends early, with an error, when
-// the view is closed, its web process dies, the application quits, or the page does not answer
-// in time.
+// the view is closed, its web process dies, the application quits, its document is replaced, the
+// page stops answering (a spinning script, an open dialog), or the page does not answer in time.
 class ScriptChannel : public std::enable_shared_from_this<ScriptChannel> {
 public:
     explicit ScriptChannel(WebKitWebView* view);
@@ -22,9 +23,34 @@ public:
     ScriptChannel& operator=(const ScriptChannel&) = delete;
     ~ScriptChannel();
 
-    // Runs zelvane.invoke(operation, arguments) and returns the value of its envelope.
-    // Throws ScriptError for an error the page reported, PageDidNotAnswer, BrowserGone.
-    Json call(std::string_view operation, const Json& arguments);
+    // Runs zelvane.invoke(operation, arguments) and returns the value of its envelope. With a
+    // document serial, the call is for that document only. Throws ScriptError for an error the
+    // page reported, PageDidNotAnswer, BrowserGone, DocumentReplaced.
+    Json call(std::string_view operation, const Json& arguments,
+              std::optional<unsigned long> document = std::nullopt);
+
+    // Which document the view shows: a new serial for each document it commits.
+    unsigned long document() const { return document_; }
+    void document_replaced();
+    // While the page shows a dialog its scripts are held, so calls fail at once.
+    void set_dialog_open(bool open);
+    // Whether a call would get no answer now: the web process stopped answering, or a dialog
+    // holds the page.
+    bool blocked() const;
+    // Names the document shown now, for telling its failures once.
+    std::string page_name() const;
+    // A call has waited longer than a live page would take: the page is taken as hung until it
+    // answers again.
+    bool overdue() const { return overdue_; }
+    // Told when the page stops answering or answers again.
+    std::function<void()> on_answering_changed;
+
+    // Sends a script without waiting; `then` learns whether the page ran it.
+    void send(const char* body, const std::string& argument, std::function<void(bool)> then);
+
+    // For the answers of calls (not for callers).
+    void overdue(int generation);
+    void answered(int generation);
 
     // Moves the keyboard focus to the view's widget.
     void grab_focus();
@@ -44,9 +70,13 @@ private:
     // nothing when the body answered null.
     std::optional<std::string> run(const char* body, const std::string& argument);
     void install_library();
+    std::shared_ptr<Pending> start(const char* body, const std::string& argument);
 
     WebKitWebView* view_; // not owned: the browser owns the view and closes us first
     std::shared_ptr<int> generation_;
+    unsigned long document_ = 0;
+    bool dialog_open_ = false;
+    bool overdue_ = false;
 };
 
 // The arguments of a script function call with one string argument, as a new reference.

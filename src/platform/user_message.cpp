@@ -1,6 +1,7 @@
 #include "user_message.h"
 
 #include "active_window.h"
+#include "main_loop.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>
@@ -13,6 +14,9 @@ MessageHandler replacement;
 } // namespace
 
 void ShowMessage(const std::string& text) {
+    // After the main window has gone, nobody is there to read it.
+    if (quit_requested())
+        return;
     if (replacement) {
         replacement(text);
         return;

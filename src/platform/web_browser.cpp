@@ -11,6 +11,8 @@
 #include <glibmm/main.h>
 
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -53,8 +55,30 @@ bool scheme_is(const std::string& uri, std::initializer_list<const char*> scheme
     return false;
 }
 
+// The engine shows text, images and media inside an HTML document it makes for them; only XML
+// documents (SVG among them) and PDF are documents of another kind.
 bool is_html_type(const std::string& type) {
-    return type.empty() || type == "text/html" || type == "application/xhtml+xml";
+    if (type == "application/xhtml+xml")
+        return true;
+    auto ends_with = [&](std::string_view suffix) {
+        return type.size() >= suffix.size() &&
+               type.compare(type.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    return !(type == "application/pdf" || type == "text/xml" || type == "application/xml" ||
+             ends_with("+xml"));
+}
+
+// Addresses the engine has a loader for; it fails slowly, or not at all, on others.
+bool engine_loads(const std::string& uri) {
+    return scheme_is(uri, {"http", "https", "file", "about", "data", "blob", "zelvane"});
+}
+
+std::string main_resource_type(WebKitWebView* view) {
+    if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view))
+        if (WebKitURIResponse* response = webkit_web_resource_get_response(resource))
+            if (const char* mime = webkit_uri_response_get_mime_type(response))
+                return mime;
+    return {};
 }
 
 } // namespace
@@ -76,6 +100,9 @@ struct ViewEvents {
                 b.set_ready_state(READYSTATE_LOADING);
                 std::string target = b.last_decided_uri_.empty() ? uri : b.last_decided_uri_;
                 b.last_decided_uri_.clear();
+                b.requested_uri_.clear();
+                b.loading_uri_ = target;
+                b.watch_load();
                 bool cancel = false;
                 b.BeforeNavigate2(b, b.self_, target, 0, "", RequestExtras{}, cancel);
                 if (cancel && b.alive()) {
@@ -90,6 +117,11 @@ struct ViewEvents {
                 break;
             case WEBKIT_LOAD_COMMITTED:
                 b.has_document_ = true;
+                b.loading_uri_.clear();
+                // Taken now: a later response that the engine hands to a download changes
+                // the main resource, not the document shown.
+                b.document_type_ = main_resource_type(view);
+                b.channel_->document_replaced();
                 b.last_title_.clear();
                 b.last_decided_uri_.clear();
                 b.set_ready_state(READYSTATE_INTERACTIVE);
@@ -99,7 +131,11 @@ struct ViewEvents {
                 break;
             case WEBKIT_LOAD_FINISHED:
                 b.visits_.finished(uri, b.last_title_);
-                b.set_ready_state(READYSTATE_COMPLETE);
+                b.loading_uri_.clear();
+                // The end of a load that a newer request replaced: the browser still waits
+                // for that one.
+                if (b.requested_uri_.empty())
+                    b.set_ready_state(READYSTATE_COMPLETE);
                 if (b.alive())
                     b.DocumentComplete(b, b.self_, uri);
                 if (b.alive())
@@ -208,22 +244,34 @@ struct ViewEvents {
         });
     }
 
-    static void process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+    static void process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                    gpointer data) {
         guarded([&] {
             WebBrowser& b = self(data);
+            std::string address = b.current_address();
+            b.dialogs_->dismiss();
             b.has_document_ = false;
+            b.loading_uri_.clear();
             b.channel_->interrupt();
-            b.set_ready_state(READYSTATE_COMPLETE);
+            if (b.requested_uri_.empty())
+                b.set_ready_state(READYSTATE_COMPLETE);
             if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
                 b.visits_.failed(true);
-                const char* raw = webkit_web_view_get_uri(view);
-                std::string uri = raw ? raw : "";
-                std::string page = error_page("This page stopped working", uri,
-                                              "Its web process ended. Refresh to load it again.");
-                webkit_web_view_load_alternate_html(view, page.c_str(), uri.c_str(), uri.c_str());
+                b.requested_uri_.clear();
+                b.show_page_of_ours("This page stopped working", address,
+                                    "Its web process ended. Refresh to load it again.");
             }
         });
+    }
+
+    static void responsiveness(WebKitWebView*, GParamSpec*, gpointer data) {
+        guarded([&] { self(data).answering_changed(); });
+    }
+
+    static gboolean script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+        // Shown without a nested loop: the page waits for its answer, the program does not.
+        guarded([&] { self(data).dialogs_->show(dialog); });
+        return TRUE;
     }
 
     static void frame_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -260,8 +308,14 @@ std::shared_ptr<WebBrowser> WebBrowser::create() {
     return browser;
 }
 
-WebBrowser::WebBrowser() : frame_(Gtk::ORIENTATION_VERTICAL), secret_(message_secret()) {
+WebBrowser::WebBrowser()
+    : frame_(Gtk::ORIENTATION_VERTICAL), secret_(message_secret()),
+      dialogs_(std::make_unique<ScriptDialogBar>(frame_)) {
     frame_.show();
+    dialogs_->on_open_changed = [this](bool open) {
+        if (channel_)
+            channel_->set_dialog_open(open);
+    };
 }
 
 WebBrowser::~WebBrowser() {
@@ -289,6 +343,7 @@ void WebBrowser::attach_view(WebKitWebView* opener) {
                                          content_.get(), nullptr));
     view_ = GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(widget));
     channel_ = std::make_shared<ScriptChannel>(view_.get());
+    channel_->on_answering_changed = [this] { guarded([this] { answering_changed(); }); };
 
     auto connect = [this](gpointer instance, const char* signal, GCallback callback) {
         handlers_.push_back(g_signal_connect(instance, signal, callback, this));
@@ -303,6 +358,8 @@ void WebBrowser::attach_view(WebKitWebView* opener) {
     connect(v, "decide-policy", G_CALLBACK(ViewEvents::decide_policy));
     connect(v, "close", G_CALLBACK(ViewEvents::close));
     connect(v, "web-process-terminated", G_CALLBACK(ViewEvents::process_terminated));
+    connect(v, "notify::is-web-process-responsive", G_CALLBACK(ViewEvents::responsiveness));
+    connect(v, "script-dialog", G_CALLBACK(ViewEvents::script_dialog));
     connect(webkit_web_view_get_back_forward_list(view_.get()), "changed",
             G_CALLBACK(ViewEvents::history_changed));
     connect(content_.get(), "script-message-received::zelvane",
@@ -315,6 +372,8 @@ void WebBrowser::attach_view(WebKitWebView* opener) {
 void WebBrowser::detach_view() {
     if (!view_)
         return;
+    dialogs_->dismiss();
+    load_watch_.disconnect();
     channel_->close();
     GObject* list = G_OBJECT(webkit_web_view_get_back_forward_list(view_.get()));
     for (gulong id : handlers_) {
@@ -331,6 +390,8 @@ void WebBrowser::detach_view() {
     offline_.reset();
     content_.reset();
     has_document_ = false;
+    requested_uri_.clear();
+    loading_uri_.clear();
     ready_state_ = READYSTATE_COMPLETE;
 }
 
@@ -390,12 +451,78 @@ void WebBrowser::report_command_state() {
 std::optional<platform::Document> WebBrowser::Document() const {
     if (!view_ || !has_document_)
         return std::nullopt;
-    std::string type;
-    if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view_.get()))
-        if (WebKitURIResponse* response = webkit_web_resource_get_response(resource))
-            if (const char* mime = webkit_uri_response_get_mime_type(response))
-                type = mime;
-    return platform::Document(channel_, is_html_type(type), type, weak_from_this());
+    return platform::Document(channel_, is_html_type(document_type_), document_type_,
+                              weak_from_this());
+}
+
+bool WebBrowser::Hung() const {
+    return view_ &&
+           (!webkit_web_view_get_is_web_process_responsive(view_.get()) || channel_->overdue());
+}
+
+void WebBrowser::answering_changed() {
+    auto keep = shared_from_this();
+    bool hung = Hung();
+    if (hung == reported_hung_)
+        return;
+    // Waits on this page test their condition again.
+    g_main_context_wakeup(nullptr);
+    // An address asked for while the page spun has waited for it: it goes now.
+    if (hung && !requested_uri_.empty()) {
+        std::string address = requested_uri_;
+        reported_hung_ = false;
+        end_stuck_page();
+        load(address);
+        return;
+    }
+    reported_hung_ = hung;
+    HungChange(*this, hung);
+}
+
+bool WebBrowser::end_stuck_page() {
+    if (!view_ || !(dialogs_->open() || Hung()))
+        return false;
+    dialogs_->dismiss();
+    webkit_web_view_terminate_web_process(view_.get());
+    return true;
+}
+
+void WebBrowser::watch_load() {
+    // A page whose script spins while it loads would hold the load, and every wait for it, for
+    // good: while a load runs, the page is asked now and then whether it still answers.
+    if (load_watch_.connected())
+        return;
+    std::weak_ptr<WebBrowser> weak = weak_from_this();
+    load_watch_ = Glib::signal_timeout().connect(
+        [weak] {
+            auto b = weak.lock();
+            if (!b || !b->alive() || !b->Busy() || b->channel_->blocked())
+                return false;
+            b->channel_->send("return null;", "", {});
+            return true;
+        },
+        1000);
+}
+
+void WebBrowser::load(const std::string& address) {
+    requested_uri_ = address;
+    set_ready_state(READYSTATE_LOADING);
+    webkit_web_view_load_uri(view_.get(), address.c_str());
+}
+
+void WebBrowser::show_page_of_ours(const std::string& title, const std::string& address,
+                                   const std::string& detail) {
+    std::string page = error_page(title, address, detail);
+    const char* uri = address.empty() ? "about:blank" : address.c_str();
+    webkit_web_view_load_alternate_html(view_.get(), page.c_str(), uri, uri);
+}
+
+std::string WebBrowser::current_address() const {
+    if (!requested_uri_.empty())
+        return requested_uri_;
+    if (!loading_uri_.empty())
+        return loading_uri_;
+    return LocationURL();
 }
 
 std::string WebBrowser::LocationURL() const {
@@ -439,47 +566,65 @@ void WebBrowser::Navigate(const std::string& url, long flags) {
         throw Error("The address is empty");
     if (!g_uri_is_valid(address.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr))
         throw Error("The address is not valid: " + address);
-    navigated_ = true;
-    last_decided_uri_.clear();
-    set_ready_state(READYSTATE_LOADING);
-    // WebKit has no load that replaces the current history entry; location.replace() does, from
-    // our script world, where the page and the target allow a scripted navigation.
-    if ((flags & navNoHistory) && has_document_ && scheme_is(address, {"http", "https"}) &&
-        scheme_is(LocationURL(), {"http", "https", "zelvane"})) {
-        struct Request {
-            std::weak_ptr<WebBrowser> browser;
-            std::string address;
-        };
-        g_autoptr(GVariant) arguments = single_argument("u", address);
-        webkit_web_view_call_async_javascript_function(
-            view_.get(), "location.replace(u);", -1, arguments, kScriptWorld, nullptr, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                std::unique_ptr<Request> request(static_cast<Request*>(data));
-                g_autoptr(GError) error = nullptr;
-                GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
-                    WEBKIT_WEB_VIEW(source), result, &error));
-                if (!error)
-                    return;
-                // The page refused the scripted navigation: load the address plainly instead.
-                auto b = request->browser.lock();
-                if (b && b->alive())
-                    webkit_web_view_load_uri(b->view_.get(), request->address.c_str());
-            },
-            new Request{weak_from_this(), address});
+    if (scheme_is(address, {"javascript"})) {
+        run_script_address(address);
         return;
     }
-    webkit_web_view_load_uri(view_.get(), address.c_str());
+    navigated_ = true;
+    last_decided_uri_.clear();
+    bool ended = end_stuck_page();
+    if (!engine_loads(address)) {
+        requested_uri_.clear();
+        set_ready_state(READYSTATE_LOADING);
+        show_page_of_ours("This page could not be loaded", address,
+                          "Zelvane cannot load addresses of this kind.");
+        return;
+    }
+    // WebKit has no load that replaces the current history entry; location.replace() does, from
+    // our script world, where the page and the target allow a scripted navigation. A page that
+    // is loading (a redirect loop among them) simply gives way to the new load.
+    if (!ended && !Busy() && (flags & navNoHistory) && has_document_ &&
+        scheme_is(address, {"http", "https"}) &&
+        scheme_is(LocationURL(), {"http", "https", "zelvane"})) {
+        requested_uri_ = address;
+        set_ready_state(READYSTATE_LOADING);
+        std::weak_ptr<WebBrowser> weak = weak_from_this();
+        channel_->send("location.replace(a); return null;", address, [weak, address](bool ran) {
+            // The page refused the scripted navigation: load the address plainly instead.
+            auto b = weak.lock();
+            if (!ran && b && b->alive() && b->requested_uri_ == address)
+                b->load(address);
+        });
+        return;
+    }
+    if (Busy())
+        webkit_web_view_stop_loading(view_.get());
+    load(address);
+}
+
+void WebBrowser::run_script_address(const std::string& address) {
+    // As in every browser, the script runs in the page shown, as the page's own script; there
+    // is nothing to load and nothing to wait for.
+    if (!has_document_ || channel_->blocked())
+        return;
+    g_autofree char* code = g_uri_unescape_string(address.c_str() + strlen("javascript:"), nullptr);
+    if (!code)
+        return;
+    webkit_web_view_evaluate_javascript(view_.get(), code, -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
 }
 
 void WebBrowser::GoBack() {
     if (!view_ || !webkit_web_view_can_go_back(view_.get()))
         throw Error("Unspecified error");
+    end_stuck_page();
     webkit_web_view_go_back(view_.get());
 }
 
 void WebBrowser::GoForward() {
     if (!view_ || !webkit_web_view_can_go_forward(view_.get()))
         throw Error("Unspecified error");
+    end_stuck_page();
     webkit_web_view_go_forward(view_.get());
 }
 
@@ -490,6 +635,13 @@ void WebBrowser::GoHome() {
 void WebBrowser::Stop() {
     if (!view_)
         throw BrowserGone();
+    std::string address = current_address();
+    requested_uri_.clear();
+    if (end_stuck_page()) {
+        show_page_of_ours("This page was stopped", address,
+                          "It did not answer, so Zelvane ended it. Refresh to load it again.");
+        return;
+    }
     webkit_web_view_stop_loading(view_.get());
 }
 
@@ -502,6 +654,7 @@ void WebBrowser::Refresh2(std::optional<int> level) {
         throw BrowserGone();
     if (!navigated_)
         return;
+    end_stuck_page();
     if (level && *level == REFRESH_CHARSET && apply_written_charset(view_.get(), *channel_)) {
         set_ready_state(READYSTATE_LOADING);
         return;

@@ -5,6 +5,7 @@
 #include "html_document.h"
 #include "ole_command.h"
 #include "script_channel.h"
+#include "script_dialog_bar.h"
 #include "visit_recorder.h"
 
 #include <gtkmm/box.h>
@@ -91,6 +92,9 @@ public:
     int ReadyState() const;
     bool Visible() const;
     void set_Visible(bool visible);
+    // The page's web process stopped answering (a script that spins): Stop, a navigation or
+    // closing the browser end that process.
+    bool Hung() const;
     bool Silent() const { return silent_; }
     void set_Silent(bool silent) { silent_ = silent; }
     // What a new-window request may be given: the browser that receives the new window.
@@ -134,6 +138,8 @@ public:
     sigc::signal<void, WebBrowser&, std::shared_ptr<WebBrowser>&, bool&> NewWindow2;
     // The page asked to close its own window (a close request to the control's window).
     sigc::signal<void, WebBrowser&> WindowClosing;
+    // The page stopped answering (true) or answers again (false).
+    sigc::signal<void, WebBrowser&, bool> HungChange;
 
 protected:
     WebBrowser();
@@ -149,6 +155,18 @@ private:
     // that the opener's page asked for. Only a browser that never navigated can take one.
     WebKitWebView* adopt_related_view(WebKitWebView* opener);
     void set_ready_state(int state);
+    // Ends the page's web process when the page cannot take a new request: it spins, or holds
+    // a dialog open. Returns whether it did.
+    bool end_stuck_page();
+    // The page stopped answering, or answers again.
+    void answering_changed();
+    void load(const std::string& address);
+    void watch_load();
+    void run_script_address(const std::string& address);
+    void show_page_of_ours(const std::string& title, const std::string& address,
+                           const std::string& detail);
+    // The address the view is loading, else the one it shows.
+    std::string current_address() const;
     void report_command_state();
     void request_window_for(const std::string& uri);
 
@@ -167,6 +185,14 @@ private:
     bool last_can_go_back_ = false;
     bool last_can_go_forward_ = false;
     std::string last_decided_uri_;
+    // What the main resource of the shown document is: decides which interfaces it offers.
+    std::string document_type_;
+    // An address asked for that has not started loading yet, and the one being loaded.
+    std::string requested_uri_;
+    std::string loading_uri_;
+    bool reported_hung_ = false;
+    sigc::connection load_watch_;
+    std::unique_ptr<ScriptDialogBar> dialogs_;
     std::string last_title_;
     VisitRecorder visits_;
 };

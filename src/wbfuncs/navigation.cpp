@@ -10,7 +10,10 @@ void WaitForBrowser(const BrowserPtr& browser) {
     if (!browser)
         return;
     platform::wait_until([&] {
-        return !browser->alive() || browser->ReadyState() == platform::READYSTATE_COMPLETE;
+        // A page that stopped answering will not complete: waiting for it would hold the
+        // program until the user gave up.
+        return !browser->alive() || browser->ReadyState() == platform::READYSTATE_COMPLETE ||
+               browser->Hung();
     });
 }
 

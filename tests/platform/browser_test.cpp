@@ -25,8 +25,8 @@ TEST_F(BrowserTest, NeverNavigatedBrowserIsCompleteWithoutDocument) {
     EXPECT_FALSE(browser->Busy());
 }
 
-TEST_F(BrowserTest, OnlyHtmlDocumentsOfferTheHtmlInterface) {
-    // A PNG of one pixel.
+// Text files, images and media are shown in an HTML document the engine makes for them.
+TEST_F(BrowserTest, DocumentsTheEngineShowsAsHtmlOfferTheHtmlInterface) {
     static const char kPng[] = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQ"
                                "DwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
     server.route("/pixel.png", [](const Request&) {
@@ -35,13 +35,23 @@ TEST_F(BrowserTest, OnlyHtmlDocumentsOfferTheHtmlInterface) {
         return Response{.content_type = "image/png",
                         .body = std::string(reinterpret_cast<char*>(bytes), size)};
     });
+    server.route("/data.xml", [](const Request&) {
+        return Response{.content_type = "application/xml", .body = "<?xml version=\"1.0\"?><a/>"};
+    });
+    server.route("/shape.svg", [](const Request&) {
+        return Response{.content_type = "image/svg+xml",
+                        .body = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"};
+    });
     struct Case {
         std::string url;
         bool html;
     } cases[] = {
+        {server.url("/text.txt"), true},
+        {server.url("/pixel.png"), true},
+        {"file:///etc/hostname", true},
+        {server.url("/data.xml"), false},
+        {server.url("/shape.svg"), false},
         {server.url("/page_a.html"), true},
-        {server.url("/text.txt"), false},
-        {server.url("/pixel.png"), false},
         {"about:blank", true},
     };
     for (const Case& c : cases) {
@@ -49,16 +59,11 @@ TEST_F(BrowserTest, OnlyHtmlDocumentsOfferTheHtmlInterface) {
         auto doc = browser->Document();
         ASSERT_TRUE(doc.has_value()) << c.url;
         EXPECT_EQ(doc->query_html_document().has_value(), c.html) << c.url;
-        if (c.html) {
-            EXPECT_EQ(doc->as_html_document().readyState(), "complete");
-        } else {
-            try {
-                doc->as_html_document();
-                ADD_FAILURE() << "no error for " << c.url;
-            } catch (const platform::InterfaceNotSupported& e) {
-                EXPECT_STREQ(e.what(), "Interface not supported");
-            }
-        }
+        if (c.html)
+            EXPECT_EQ(doc->as_html_document().readyState(), "complete") << c.url;
+        else
+            EXPECT_THROW(doc->as_html_document(), platform::InterfaceNotSupported) << c.url;
+        EXPECT_EQ(platform::InterfaceNotSupported().what(), std::string("Interface not supported"));
     }
 }
 

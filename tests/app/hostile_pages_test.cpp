@@ -1,0 +1,147 @@
+// The main window with pages that do not cooperate: leaving the program, opening menus and
+// failures that a page keeps causing.
+
+#include "app_fixture.h"
+#include "support/xdo.h"
+
+#include "platform/errors.h"
+#include "platform/main_loop.h"
+
+#include <glibmm/main.h>
+
+#include <chrono>
+#include <functional>
+
+namespace testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kSpin = "<!DOCTYPE html><title>Spin</title><body>spin"
+                              "<script>setTimeout(() => { while (true) {} }, 50)</script>";
+constexpr const char* kAlerts = "<!DOCTYPE html><title>Alerts</title><body>alerts"
+                                "<script>setTimeout(() => { while (true) alert('again'); }, 50)"
+                                "</script>";
+constexpr const char* kHolds = "<!DOCTYPE html><title>Holds</title><body>holds<script>"
+                               "addEventListener('beforeunload', e => { e.preventDefault(); "
+                               "e.returnValue = 'stay'; })</script>";
+
+class HostileAppTest : public AppTest {
+protected:
+    void serve(const std::string& path, const std::string& body) {
+        server.route(path, [body](const Request&) { return Response{.body = body}; });
+    }
+    // Types an address and presses GO from the main loop, as a user would; tells when the
+    // handler has returned.
+    void go_later(const std::string& address, bool& returned) {
+        Glib::signal_idle().connect_once([this, address, &returned] {
+            struct Left {
+                bool& flag;
+                ~Left() { flag = true; }
+            } left{returned};
+            window->edURL->set_text(address);
+            window->btnGoClick();
+        });
+    }
+};
+
+// Exit while a handler waits on a page ends that wait at once and shows nothing after the
+// window has gone.
+TEST_F(HostileAppTest, ExitEndsEveryWaitQuietly) {
+    serve("/spin.html", kSpin);
+    serve("/alerts.html", kAlerts);
+    serve("/holds.html", kHolds);
+    server.route("/never.html", [](const Request&) {
+        return Response{.body = "late", .delay = std::chrono::hours(1)};
+    });
+    struct Case {
+        const char* what;
+        std::string first; // loaded before GO, or nothing
+        std::string go;
+    } cases[] = {
+        {"server never answers", "", server.url("/never.html")},
+        {"page spins", server.url("/spin.html"), server.url("/page_b.html")},
+        {"page loops alert()", server.url("/alerts.html"), server.url("/page_b.html")},
+        {"beforeunload holds the page", server.url("/holds.html"), server.url("/page_b.html")},
+    };
+    for (const Case& c : cases) {
+        if (!window) {
+            window = TfrmMyBrowser::Create();
+            window->show();
+            ASSERT_TRUE(run_until([&] { return home_loaded(); })) << c.what;
+        }
+        if (!c.first.empty())
+            load(window->WebBrowser1, c.first);
+        run_for(200ms);
+        bool returned = false;
+        go_later(c.go, returned);
+        // Exit comes while GO waits, as the user's next event inside that wait.
+        bool exited = false;
+        Glib::signal_timeout().connect_once(
+            [&] {
+                window->Exit1Click();
+                exited = true;
+            },
+            800);
+        EXPECT_TRUE(run_until([&] { return exited; }, 5s)) << c.what;
+        EXPECT_TRUE(run_until([&] { return returned; }, 2s)) << c.what;
+        EXPECT_TRUE(messages.empty()) << c.what << ": " << (messages.empty() ? "" : messages[0]);
+        messages.clear();
+        window.reset();
+        run_pending();
+        platform::reset_quit_request();
+    }
+}
+
+// A spinning page gives its tab back: Stop becomes available and ends it, a typed address and
+// Home load, and the page's failure is told once.
+TEST_F(HostileAppTest, HungPageIsToldOnceAndStopEndsIt) {
+    serve("/spin.html", kSpin);
+    auto browser = window->WebBrowser1;
+    load(browser, server.url("/spin.html"));
+    run_for(200ms);
+    // Menus ask the page for their state; the hung page answers none of them.
+    for (int i = 0; i < 3; ++i) {
+        try {
+            window->Edit2Click();
+        } catch (...) {
+            ReportCurrentException();
+        }
+    }
+    ASSERT_TRUE(browser->Hung());
+    EXPECT_EQ(messages, std::vector<std::string>{"The page did not answer"});
+    EXPECT_TRUE(window->ToolBtnStop->get_sensitive());
+    window->ToolBtnStopClick();
+    ASSERT_TRUE(run_until([&] { return !browser->Hung() && !browser->Busy(); }));
+    window->ToolBtnHomeClick();
+    EXPECT_TRUE(run_until([&] { return home_loaded(); }));
+}
+
+// An error raised while a menu opens is told once the menu has closed, with no grab left
+// behind: the address bar takes keys again.
+TEST_F(HostileAppTest, MenuThatFailsToOpenLeavesNothingBehind) {
+    serve("/alerts.html", kAlerts);
+    load(window->WebBrowser1, server.url("/alerts.html"));
+    run_for(300ms);
+    ASSERT_TRUE(xdo::focus(window->gobj()));
+    Gtk::MenuItem* edit = nullptr;
+    for (Gtk::Widget* child : window->MainMenu1->get_children())
+        if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_label() == "_Edit")
+            edit = item;
+    ASSERT_NE(edit, nullptr);
+    xdo::click(GTK_WIDGET(edit->gobj()), 5, 5);
+    ASSERT_TRUE(run_until([&] { return edit->get_submenu()->get_visible(); }));
+    xdo::key("Escape");
+    ASSERT_TRUE(run_until([&] { return !messages.empty(); }));
+    EXPECT_EQ(messages, std::vector<std::string>{"The page did not answer"});
+    EXPECT_FALSE(edit->get_submenu()->get_visible());
+    EXPECT_EQ(gtk_grab_get_current(), nullptr);
+    // Keys reach the address bar again.
+    window->edURL->grab_focus();
+    window->edURL->set_text("");
+    xdo::type("abc");
+    EXPECT_TRUE(run_until([&] { return window->edURL->get_text() == "abc"; }));
+}
+
+} // namespace
+} // namespace testing_support
