@@ -13,6 +13,7 @@
 #include "platform/save_page.h"
 #include "platform/settings.h"
 
+#include <gio/gio.h>
 #include <gtk/gtkunixprint.h>
 
 #include <filesystem>
@@ -254,6 +255,107 @@ TEST_F(BrowserTest, PrintDialogPrintsWhatTheUserChoseOrNothing) {
         EXPECT_EQ(std::filesystem::exists(pdf), c.printed);
     }
     EXPECT_EQ(read_file(pdf).substr(0, 5), "%PDF-");
+    g_autoptr(GtkPrintSettings) standard = gtk_print_settings_new();
+    platform::keep_print_settings(standard);
+}
+
+// The decoded content stream of a PDF's first page: what the page draws. Empty when the file has
+// no such page.
+std::string first_page_content(const std::string& pdf) {
+    std::smatch page;
+    if (!std::regex_search(pdf, page,
+                           std::regex(R"(/Type\s*/Page\b[\s\S]*?/Contents\s+(\d+)\s+0\s+R)")))
+        return {};
+    std::smatch object;
+    const std::regex stream(page[1].str() + R"(\s+0\s+obj\s*<<([\s\S]*?)>>\s*stream\r?\n)");
+    if (!std::regex_search(pdf, object, stream))
+        return {};
+    std::smatch length;
+    const std::string dictionary = object[1].str();
+    if (!std::regex_search(dictionary, length, std::regex(R"(/Length\s+(\d+))")))
+        return {};
+    std::string bytes = pdf.substr(static_cast<size_t>(object.position(0) + object.length(0)),
+                                   std::stoul(length[1]));
+    if (dictionary.find("/FlateDecode") == std::string::npos)
+        return bytes;
+    platform::GObjectPtr<GZlibDecompressor> inflater(
+        g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB));
+    platform::GObjectPtr<GInputStream> compressed(g_memory_input_stream_new_from_data(
+        bytes.data(), static_cast<gssize>(bytes.size()), nullptr));
+    platform::GObjectPtr<GInputStream> plain(
+        g_converter_input_stream_new(compressed.get(), G_CONVERTER(inflater.get())));
+    std::string content;
+    char buffer[4096];
+    gssize read = 0;
+    while ((read = g_input_stream_read(plain.get(), buffer, sizeof buffer, nullptr, nullptr)) > 0)
+        content.append(buffer, static_cast<size_t>(read));
+    return content;
+}
+
+// Printing answers GTK's dialogs as a user would: Page Setup with the orientation, then Print.
+TEST_F(BrowserTest, PrintedPageShowsThePageInBothOrientations) {
+    g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+    load(server.url("/hello.html"));
+    auto pdf = temporary_folder() / "oriented.pdf";
+    g_autofree char* uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
+    struct Answer {
+        platform::GObjectPtr<GtkWidget> dialog;
+    };
+    for (auto orientation : {GTK_PAGE_ORIENTATION_LANDSCAPE, GTK_PAGE_ORIENTATION_PORTRAIT}) {
+        const bool landscape = orientation == GTK_PAGE_ORIENTATION_LANDSCAPE;
+        {
+            DialogResponder setup("GtkPageSetupUnixDialog", [&](GtkWindow* dialog) {
+                g_autoptr(GtkPageSetup) chosen = gtk_page_setup_new();
+                gtk_page_setup_set_orientation(chosen, orientation);
+                gtk_page_setup_unix_dialog_set_page_setup(GTK_PAGE_SETUP_UNIX_DIALOG(dialog),
+                                                          chosen);
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+            });
+            browser->ExecWB(platform::OLECMDID_PAGESETUP, platform::OLECMDEXECOPT_PROMPTUSER);
+            ASSERT_EQ(setup.seen(), 1);
+        }
+        // The user's printer is the file printer, writing to this file.
+        g_autoptr(GtkPrintSettings) to_file =
+            gtk_print_settings_copy(platform::kept_print_settings());
+        gtk_print_settings_set_printer(to_file, g_dgettext("gtk30", "Print to File"));
+        gtk_print_settings_set(to_file, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        gtk_print_settings_set(to_file, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        platform::keep_print_settings(to_file);
+        std::filesystem::remove(pdf);
+
+        DialogResponder user("GtkPrintUnixDialog", [&](GtkWindow* dialog) {
+            g_timeout_add_full(
+                G_PRIORITY_DEFAULT, 50,
+                [](gpointer data) -> gboolean {
+                    GtkWidget* d = static_cast<Answer*>(data)->dialog.get();
+                    if (!gtk_widget_get_visible(d))
+                        return G_SOURCE_REMOVE;
+                    if (!gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(d)))
+                        return G_SOURCE_CONTINUE;
+                    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+                    return G_SOURCE_REMOVE;
+                },
+                new Answer{platform::GObjectPtr<GtkWidget>::ref(GTK_WIDGET(dialog))},
+                [](gpointer data) { delete static_cast<Answer*>(data); });
+        });
+        EXPECT_EQ(platform::make_print_operation(browser->web_view())
+                      ->run_dialog(GTK_WINDOW(window.gobj())),
+                  platform::PrintOperation::Outcome::Printed);
+        EXPECT_EQ(user.seen(), 1);
+
+        auto preview = temporary_folder() / "oriented-preview.pdf";
+        platform::print_to_pdf(browser->web_view(), preview.string());
+        for (const auto& file : {pdf, preview}) {
+            const std::string printed = read_file(file);
+            auto [width, height] = page_size(printed);
+            EXPECT_EQ(width > height, landscape) << file << ": " << width << " x " << height;
+            EXPECT_TRUE(std::regex_search(first_page_content(printed), std::regex(R"(\bT[jJ]\b)")))
+                << file << (landscape ? " (landscape)" : " (portrait)")
+                << " shows no text: " << first_page_content(printed);
+        }
+    }
+    g_autoptr(GtkPageSetup) standard_setup = gtk_page_setup_new();
+    platform::keep_page_setup(standard_setup);
     g_autoptr(GtkPrintSettings) standard = gtk_print_settings_new();
     platform::keep_print_settings(standard);
 }
