@@ -439,5 +439,112 @@ TEST_F(BrowserTest, SavesTheFormatTheUserPicks) {
               platform::OLECMDERR_E_CANCELED);
 }
 
+// The user picks a type in Save As, keeping the suggested name or typing one: the file is saved
+// in that type under a name with its extension.
+TEST_F(BrowserTest, SavedFileTakesTheExtensionOfTheChosenType) {
+    load(server.url("/hello.html"));
+    // The suggested name is the page's title.
+    ASSERT_TRUE(run_until([&] {
+        const char* title = webkit_web_view_get_title(browser->web_view());
+        return title && std::string_view(title) == "Hello";
+    }));
+    auto dir = temporary_folder() / "save-as";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string html = read_file(std::filesystem::path(ZELVANE_FIXTURES_DIR) / "hello.html");
+    struct Case {
+        const char* type;  // the start of the file type's name in the chooser
+        const char* typed; // the name the user types; null keeps the suggested one
+        const char* saved;
+        std::string content;
+    } cases[] = {
+        {"Web page, HTML only", nullptr, "Hello.html", html},
+        {"Text file", nullptr, "Hello.txt", "Hello"},
+        {"Text file", "notes.mht", "notes.txt", "Hello"},
+        {"Web page, HTML only", "notes.txt", "notes.html", html},
+        {"Web page, HTML only", "kept.htm", "kept.htm", html},
+        {"Text file", "report.v2", "report.v2.txt", "Hello"},
+    };
+    for (const Case& c : cases) {
+        DialogResponder user("GtkFileChooserDialog", [&](GtkWindow* dialog) {
+            auto* chooser = GTK_FILE_CHOOSER(dialog);
+            gtk_file_chooser_set_current_folder(chooser, dir.c_str());
+            for (GSList* f = gtk_file_chooser_list_filters(chooser); f; f = f->next)
+                if (g_str_has_prefix(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)), c.type))
+                    gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(f->data));
+            if (c.typed)
+                gtk_file_chooser_set_current_name(chooser, c.typed);
+            // The chooser takes Save only once it has looked at the folder.
+            using Dialog = platform::GObjectPtr<GtkWidget>;
+            g_timeout_add_full(
+                G_PRIORITY_DEFAULT, 100,
+                [](gpointer data) -> gboolean {
+                    GtkWidget* dialog = static_cast<Dialog*>(data)->get();
+                    if (!gtk_widget_get_visible(dialog))
+                        return G_SOURCE_REMOVE;
+                    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+                    return G_SOURCE_CONTINUE;
+                },
+                new Dialog(Dialog::ref(GTK_WIDGET(dialog))),
+                [](gpointer data) { delete static_cast<Dialog*>(data); });
+        });
+        EXPECT_EQ(platform::save_page_as(*browser), platform::S_OK) << c.saved;
+        EXPECT_EQ(user.seen(), 1);
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            files.push_back(entry.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{c.saved}) << c.type;
+        EXPECT_EQ(read_file(dir / c.saved), c.content) << c.saved;
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+
+    // A file of the renamed name is replaced only when the user says so in the chooser: it asks
+    // again under the new name, and GTK asks before replacing.
+    std::ofstream(dir / "notes.txt") << "kept";
+    for (GtkResponseType replace : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT}) {
+        DialogResponder confirm("GtkMessageDialog", [&](GtkWindow* dialog) {
+            gtk_dialog_response(GTK_DIALOG(dialog), replace);
+        });
+        struct User {
+            platform::GObjectPtr<GtkWidget> dialog;
+            const DialogResponder* confirm;
+            bool answering = false; // GTK's question runs inside the answer
+        };
+        DialogResponder user("GtkFileChooserDialog", [&](GtkWindow* dialog) {
+            auto* chooser = GTK_FILE_CHOOSER(dialog);
+            gtk_file_chooser_set_current_folder(chooser, dir.c_str());
+            for (GSList* f = gtk_file_chooser_list_filters(chooser); f; f = f->next)
+                if (g_str_has_prefix(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)), "Text"))
+                    gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(f->data));
+            gtk_file_chooser_set_current_name(chooser, "notes.mht");
+            g_timeout_add_full(
+                G_PRIORITY_DEFAULT, 100,
+                [](gpointer data) -> gboolean {
+                    auto* u = static_cast<User*>(data);
+                    GtkWidget* dialog = u->dialog.get();
+                    if (!gtk_widget_get_visible(dialog))
+                        return G_SOURCE_REMOVE;
+                    if (u->answering)
+                        return G_SOURCE_CONTINUE;
+                    // Save, until GTK has asked whether to replace; then Cancel.
+                    u->answering = true;
+                    gtk_dialog_response(GTK_DIALOG(dialog), u->confirm->seen() > 0
+                                                                ? GTK_RESPONSE_CANCEL
+                                                                : GTK_RESPONSE_ACCEPT);
+                    u->answering = false;
+                    return G_SOURCE_CONTINUE;
+                },
+                new User{platform::GObjectPtr<GtkWidget>::ref(GTK_WIDGET(dialog)), &confirm},
+                [](gpointer data) { delete static_cast<User*>(data); });
+        });
+        EXPECT_EQ(platform::save_page_as(*browser),
+                  replace == GTK_RESPONSE_ACCEPT ? platform::S_OK : platform::OLECMDERR_E_CANCELED);
+        EXPECT_GE(confirm.seen(), 1) << "GTK asked before replacing";
+        EXPECT_EQ(read_file(dir / "notes.txt"), replace == GTK_RESPONSE_ACCEPT ? "Hello" : "kept");
+        EXPECT_FALSE(std::filesystem::exists(dir / "notes.mht"));
+    }
+}
+
 } // namespace
 } // namespace testing_support
