@@ -546,5 +546,41 @@ TEST_F(BrowserTest, SavedFileTakesTheExtensionOfTheChosenType) {
     }
 }
 
+// Find Next and Find Previous move through the matches; the count stays that of the page.
+TEST_F(BrowserTest, FindKeepsTheMatchCountWhileMovingThroughTheMatches) {
+    load(server.url("/find.html"));
+    Json input;
+    Json output;
+    ASSERT_EQ(browser->Document()->query_command_target()->Exec(
+                  &platform::CGID_WebBrowser, platform::HTMLID_FIND, 0, input, output),
+              platform::S_OK);
+    GtkWindow* find = wait_for_window("Find");
+    ASSERT_NE(find, nullptr);
+    GtkWidget* text = find_typed(GTK_WIDGET(find), "GtkEntry");
+    GtkWidget* status = find_named(GTK_WIDGET(find), "FindStatus");
+    GtkWidget* previous = find_named(GTK_WIDGET(find), "FindPrevious");
+    ASSERT_TRUE(text && status && previous);
+    auto selected_at = [&] {
+        return page_eval(browser->web_view(), "getSelection().anchorOffset");
+    };
+    gtk_entry_set_text(GTK_ENTRY(text), "needle");
+    // "A needle, a Needle and one more needle": the matches start at 2, 12 and 32.
+    struct Step {
+        bool backwards;
+        const char* selected;
+    } steps[] = {{false, "2"}, {false, "12"}, {false, "32"}, {false, "2"}, {true, "32"}};
+    for (const Step& step : steps) {
+        if (step.backwards)
+            gtk_button_clicked(GTK_BUTTON(previous));
+        else
+            gtk_widget_activate(text); // Enter: Find Next
+        ASSERT_TRUE(run_until([&] { return selected_at() == step.selected; }))
+            << step.selected << ": " << selected_at();
+        run_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(text_of(status), "3 matches") << "at " << step.selected;
+    }
+    close_windows_titled("Find");
+}
+
 } // namespace
 } // namespace testing_support
