@@ -73,6 +73,31 @@ void TfrmMyBrowser::wire_layout() {
     lvEventLog = find<Gtk::TreeView>("lvEventLog");
     lvEventLogStore =
         Glib::RefPtr<Gtk::ListStore>::cast_dynamic(builder_->get_object("lvEventLogStore"));
+    // A line cut at the list's edge shows whole in its tooltip (as plain text: URLs hold "&").
+    lvEventLog->set_has_tooltip(true);
+    lvEventLog->signal_query_tooltip().connect(
+        [this](int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+            Gtk::TreeModel::iterator row;
+            if (!lvEventLog->get_tooltip_context_iter(x, y, keyboard, row))
+                return false;
+            Glib::ustring line;
+            row->get_value(0, line);
+            Gtk::TreeModel::Path path = lvEventLogStore->get_path(row);
+            Gtk::TreeViewColumn* column = lvEventLog->get_column(0);
+            Gdk::Rectangle cell;
+            lvEventLog->get_cell_area(path, *column, cell);
+            int width = 0;
+            int height = 0;
+            lvEventLog->create_pango_layout(line)->get_pixel_size(width, height);
+            int xpad = 0;
+            int ypad = 0;
+            column->get_first_cell()->get_padding(xpad, ypad);
+            if (width + 2 * xpad <= cell.get_width())
+                return false;
+            tooltip->set_text(line);
+            lvEventLog->set_tooltip_row(tooltip, path);
+            return true;
+        });
     chk3DBorderStyle = find<Gtk::CheckButton>("chk3DBorderStyle");
     chkNoScrollBars = find<Gtk::CheckButton>("chkNoScrollBars");
     chkDisablePopupMenu = find<Gtk::CheckButton>("chkDisablePopupMenu");

@@ -6,25 +6,97 @@
 
 #include <gdkmm/general.h>
 
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// The font of the status bar's texts, in pixels.
+double font_pixels(Gtk::Widget& panel) {
+    const Pango::FontDescription font =
+        panel.get_style_context()->get_font(panel.get_style_context()->get_state());
+    const double size = static_cast<double>(font.get_size()) / PANGO_SCALE;
+    if (font.get_size_is_absolute())
+        return size;
+    const double dpi = panel.get_screen() ? panel.get_screen()->get_resolution() : -1;
+    return size * (dpi > 0 ? dpi : 96.0) / 72.0;
+}
+
+// The width a label needs to show the text whole: the text in the label's font, and the label's
+// padding and border.
+int text_width(Gtk::Label& panel, const std::string& text) {
+    int width = 0;
+    int height = 0;
+    panel.create_pango_layout(text)->get_pixel_size(width, height);
+    auto style = panel.get_style_context();
+    const Gtk::Border padding = style->get_padding(style->get_state());
+    const Gtk::Border border = style->get_border(style->get_state());
+    return width + padding.get_left() + padding.get_right() + border.get_left() +
+           border.get_right();
+}
+
+// The height a label needs for a line of text in its font, padding and border included.
+int text_height(Gtk::Label& panel) {
+    int width = 0;
+    int height = 0;
+    panel.create_pango_layout("Xg")->get_pixel_size(width, height);
+    auto style = panel.get_style_context();
+    const Gtk::Border padding = style->get_padding(style->get_state());
+    const Gtk::Border border = style->get_border(style->get_state());
+    return height + padding.get_top() + padding.get_bottom() + border.get_top() +
+           border.get_bottom();
+}
+
+int longest_zone_name(Gtk::Label& panel) {
+    int longest = 0;
+    for (int zone = platform::URLZONE_LOCAL_MACHINE; zone <= platform::URLZONE_UNTRUSTED; ++zone) {
+        platform::ZONEATTRIBUTES attributes;
+        if (platform::GetZoneAttributes(zone, attributes))
+            longest = std::max(longest, text_width(panel, attributes.szDisplayName));
+    }
+    return longest;
+}
+
+} // namespace
+
 void TfrmMyBrowser::FormResize() {
-    StatusBarLayout layout = ComputeStatusBarLayout(StatusBar1->get_allocated_width());
-    const int height = std::max(StatusBar1->get_allocated_height(), 1);
+    const double scale =
+        StatusBarScale(font_pixels(*StatusPanel0), text_width(*StatusPanel0, "100 % loaded..."),
+                       longest_zone_name(*StatusPanel4));
+    StatusBarLayout layout = ComputeStatusBarLayout(StatusBar1->get_allocated_width(), scale);
+    // The bar's height is its own (at least the layout's) or a line of text: never the height it
+    // has now, which the panels' heights make and would make grow with every layout.
+    int height = 0;
+    int ignored = 0;
+    StatusBar1->get_size_request(ignored, height);
+    height = std::max({height, text_height(*StatusPanel0), 1});
     Gtk::Widget* panels[] = {StatusPanel0, StatusPanel1, nullptr, StatusPanel3, StatusPanel4};
     for (size_t i = 0; i < layout.widths.size(); ++i) {
         if (!panels[i])
             continue;
-        panels[i]->set_size_request(std::max(layout.widths[i], 0), height);
+        const int margins = panels[i]->get_margin_top() + panels[i]->get_margin_bottom();
+        panels[i]->set_size_request(std::max(layout.widths[i], 0), std::max(height - margins, 0));
         StatusBar1->move(*panels[i], layout.lefts[i], 0);
     }
-    // The progress bar sits in panel 2, 5 pixels short of its right edge.
+    // The progress bar sits in panel 2, 5 pixels short of its right edge, at its own height in
+    // the middle of the bar: a taller one draws its trough at its bottom.
     Gdk::Rectangle panel2(layout.lefts[2], 0, layout.widths[2], height);
     if (ProgressBar1->get_parent() != StatusBar1) {
         if (Gtk::Container* old_parent = ProgressBar1->get_parent())
             old_parent->remove(*ProgressBar1);
         StatusBar1->put(*ProgressBar1, panel2.get_x(), panel2.get_y());
+        // From now on a new font lays the bar out again, as a resize does.
+        StatusPanel0->signal_style_updated().connect([this] {
+            Glib::signal_idle().connect_once(sigc::mem_fun(*this, &TfrmMyBrowser::FormResize));
+        });
     }
-    StatusBar1->move(*ProgressBar1, panel2.get_x(), panel2.get_y());
-    ProgressBar1->set_size_request(panel2.get_width() - 5, panel2.get_height());
+    ProgressBar1->set_size_request(panel2.get_width() - 5, -1);
+    int minimum_height = 0;
+    int bar_height = 0;
+    ProgressBar1->get_preferred_height(minimum_height, bar_height);
+    bar_height = std::min(bar_height, panel2.get_height());
+    StatusBar1->move(*ProgressBar1, panel2.get_x(),
+                     panel2.get_y() + (panel2.get_height() - bar_height) / 2);
     StatusBar1->queue_draw();
 }
 

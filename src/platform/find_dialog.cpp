@@ -31,6 +31,7 @@ public:
         next_.set_can_default(true);
         previous_.set_label("Find _Previous");
         previous_.set_use_underline(true);
+        previous_.set_name("FindPrevious");
         close_.set_label("_Close");
         close_.set_use_underline(true);
         status_.set_xalign(0);
@@ -54,7 +55,10 @@ public:
         next_.signal_clicked().connect([this] { find(false); });
         previous_.signal_clicked().connect([this] { find(true); });
         close_.signal_clicked().connect([this] { hide(); });
-        handlers_[0] = g_signal_connect(controller_, "found-text", G_CALLBACK(on_found), this);
+        // The count comes from counting: "found-text" after Find Next tells 1, the match it
+        // moved to, not the matches of the page.
+        handlers_[0] =
+            g_signal_connect(controller_, "counted-matches", G_CALLBACK(on_counted), this);
         handlers_[1] =
             g_signal_connect(controller_, "failed-to-find-text", G_CALLBACK(on_failed), this);
         handlers_[2] = g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), this);
@@ -80,6 +84,8 @@ private:
                 webkit_find_controller_search_previous(controller_);
             else
                 webkit_find_controller_search_next(controller_);
+            // The page may have changed since the last count.
+            webkit_find_controller_count_matches(controller_, text.c_str(), options, G_MAXUINT);
             return;
         }
         searched_ = text;
@@ -90,11 +96,14 @@ private:
             return;
         }
         webkit_find_controller_search(controller_, text.c_str(), options, G_MAXUINT);
+        webkit_find_controller_count_matches(controller_, text.c_str(), options, G_MAXUINT);
     }
 
-    static void on_found(WebKitFindController*, guint count, gpointer data) {
+    // No match is told by "failed-to-find-text", with the text that was not found.
+    static void on_counted(WebKitFindController*, guint count, gpointer data) {
         auto* self = static_cast<FindDialog*>(data);
-        self->status_.set_text(count == 1 ? "1 match" : std::to_string(count) + " matches");
+        if (count > 0)
+            self->status_.set_text(count == 1 ? "1 match" : std::to_string(count) + " matches");
     }
 
     static void on_failed(WebKitFindController*, gpointer data) {

@@ -6,6 +6,7 @@
 #include "print_setup.h"
 
 #include <glib.h>
+#include <gtk/gtkunixprint.h>
 
 namespace platform {
 namespace {
@@ -52,21 +53,42 @@ private:
     std::string error_;
 };
 
+// GTK's print dialog as WebKit shows it: WebKit itself lays out several pages per sheet, page
+// sets, order, copies and scale.
+constexpr auto kWebKitPrintCapabilities = static_cast<GtkPrintCapabilities>(
+    GTK_PRINT_CAPABILITY_NUMBER_UP | GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT |
+    GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_REVERSE | GTK_PRINT_CAPABILITY_COPIES |
+    GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_SCALE);
+
 class WebKitPrint : public PrintOperation {
 public:
-    explicit WebKitPrint(WebKitWebView* view) : operation_(webkit_print_operation_new(view)) {
-        webkit_print_operation_set_print_settings(operation_.get(), kept_print_settings());
-        webkit_print_operation_set_page_setup(operation_.get(), kept_page_setup());
-    }
+    explicit WebKitPrint(WebKitWebView* view) : operation_(webkit_print_operation_new(view)) {}
 
+    // The dialog is ours and the printing WebKit's print without a dialog: a landscape page
+    // that webkit_print_operation_run_dialog prints comes out blank (an empty page in the
+    // right size), while the same settings and page setup print whole this way.
     Outcome run_dialog(GtkWindow* parent) override {
-        JobWatch job(operation_.get());
-        if (webkit_print_operation_run_dialog(operation_.get(), parent) ==
-            WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL)
+        GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, parent);
+        auto* print_dialog = GTK_PRINT_UNIX_DIALOG(dialog);
+        gtk_print_unix_dialog_set_manual_capabilities(print_dialog, kWebKitPrintCapabilities);
+        gtk_print_unix_dialog_set_settings(print_dialog, kept_print_settings());
+        gtk_print_unix_dialog_set_page_setup(print_dialog, kept_page_setup());
+        gtk_print_unix_dialog_set_embed_page_setup(print_dialog, TRUE);
+        const bool accepted = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
+        GObjectPtr<GtkPrintSettings> settings(
+            accepted ? gtk_print_unix_dialog_get_settings(print_dialog) : nullptr);
+        auto setup = GObjectPtr<GtkPageSetup>::ref(
+            accepted ? gtk_print_unix_dialog_get_page_setup(print_dialog) : nullptr);
+        gtk_widget_destroy(dialog);
+        if (!accepted)
             return Outcome::Cancelled;
         // What the user chose in the dialog holds for the next print too.
-        keep_print_settings(webkit_print_operation_get_print_settings(operation_.get()));
-        keep_page_setup(webkit_print_operation_get_page_setup(operation_.get()));
+        keep_print_settings(settings.get());
+        keep_page_setup(setup.get());
+        webkit_print_operation_set_print_settings(operation_.get(), settings.get());
+        webkit_print_operation_set_page_setup(operation_.get(), setup.get());
+        JobWatch job(operation_.get());
+        webkit_print_operation_print(operation_.get());
         return job.wait() ? Outcome::Printed : Outcome::Failed;
     }
 

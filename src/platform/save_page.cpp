@@ -10,7 +10,9 @@
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/filefilter.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace platform {
 namespace {
@@ -20,12 +22,13 @@ struct FormatChoice {
     const char* name;
     const char* pattern;
     const char* extension;
+    const char* other_extension; // also taken as this type's, as typed by the user
 };
 
 constexpr FormatChoice kFormats[] = {
-    {SaveFormat::WebArchive, "Web archive, single file (*.mht)", "*.mht", ".mht"},
-    {SaveFormat::HtmlOnly, "Web page, HTML only (*.html)", "*.html", ".html"},
-    {SaveFormat::Text, "Text file (*.txt)", "*.txt", ".txt"},
+    {SaveFormat::WebArchive, "Web archive, single file (*.mht)", "*.mht", ".mht", ".mhtml"},
+    {SaveFormat::HtmlOnly, "Web page, HTML only (*.html)", "*.html", ".html", ".htm"},
+    {SaveFormat::Text, "Text file (*.txt)", "*.txt", ".txt", ".text"},
 };
 
 void write_file(const std::string& path, const std::string& bytes) {
@@ -83,10 +86,21 @@ std::string suggested_name(const WebBrowser& browser, const char* extension) {
     return name + extension;
 }
 
-bool has_extension(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    auto dot = path.find_last_of('.');
-    return dot != std::string::npos && (slash == std::string::npos || dot > slash);
+bool ends_with(const std::string& name, const char* extension) {
+    const size_t size = std::char_traits<char>::length(extension);
+    return name.size() > size && !g_ascii_strcasecmp(name.c_str() + name.size() - size, extension);
+}
+
+// The file name with the extension of the chosen type: one of that type's stays; one of another
+// type's is replaced; any other extension, or none, gets the type's added.
+std::string named_for(const std::string& name, const FormatChoice& choice) {
+    if (ends_with(name, choice.extension) || ends_with(name, choice.other_extension))
+        return name;
+    for (const auto& other : kFormats)
+        for (const char* extension : {other.extension, other.other_extension})
+            if (ends_with(name, extension))
+                return name.substr(0, name.size() - std::strlen(extension)) + choice.extension;
+    return name + choice.extension;
 }
 
 } // namespace
@@ -133,19 +147,36 @@ HRESULT save_page_as(const WebBrowser& browser) {
     const FormatChoice& initial = html ? kFormats[0] : kFormats[2];
     chooser.set_filter(filters[html ? 0 : 2]);
     chooser.set_current_name(suggested_name(browser, initial.extension));
-    if (chooser.run() != Gtk::RESPONSE_ACCEPT)
-        return OLECMDERR_E_CANCELED;
-
-    const FormatChoice* choice = &initial;
-    for (size_t i = 0; i < filters.size(); ++i)
-        if (chooser.get_filter() == filters[i])
-            choice = &kFormats[i];
-    std::string path = chooser.get_filename();
-    if (!has_extension(path))
-        path += choice->extension;
+    auto chosen = [&]() -> const FormatChoice& {
+        for (size_t i = 0; i < filters.size(); ++i)
+            if (chooser.get_filter() == filters[i])
+                return kFormats[i];
+        return initial;
+    };
+    // Choosing another type renames the file in the name field, as the user sees it.
+    chooser.property_filter().signal_changed().connect([&] {
+        std::string name = chooser.get_current_name();
+        if (!name.empty())
+            chooser.set_current_name(named_for(name, chosen()));
+    });
+    std::string path;
+    for (;;) {
+        if (chooser.run() != Gtk::RESPONSE_ACCEPT)
+            return OLECMDERR_E_CANCELED;
+        const std::string picked = chooser.get_filename();
+        const size_t base = picked.find_last_of('/') + 1;
+        const std::string name = named_for(picked.substr(base), chosen());
+        path = picked.substr(0, base) + name;
+        if (path == picked || !g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
+            break;
+        // The renamed file exists: the chooser asks again under that name, so that replacing
+        // it is the user's choice.
+        chooser.set_current_name(name);
+    }
+    const FormatChoice& choice = chosen();
     chooser.hide();
     try {
-        save_page(browser, path, choice->format);
+        save_page(browser, path, choice.format);
     } catch (const Error& e) {
         show_error_box(parent, "The page could not be saved as " + path + ": " + e.what());
         return E_FAIL;

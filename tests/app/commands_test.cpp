@@ -4,6 +4,7 @@
 #include "../platform/page_script.h"
 #include "app_fixture.h"
 #include "support/windows.h"
+#include "support/xdo.h"
 #include "world_eval.h"
 
 #include "platform/print_operation.h"
@@ -180,6 +181,51 @@ TEST_F(CommandsTest, ScrollButtonsGoToTheTopAndTheVeryBottom) {
     window->SpeedButtonScrollTopClick();
     EXPECT_TRUE(run_until([&] { return page("scrollY") == "0"; }));
     EXPECT_EQ(world_eval(view, "asked"), "[[0,2147483647],[0,0]]");
+}
+
+// The shown tooltip windows' texts.
+std::vector<std::string> shown_tooltips() {
+    std::vector<std::string> texts;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* w = toplevels; w; w = w->next) {
+        GtkWidget* widget = GTK_WIDGET(w->data);
+        if (gtk_widget_get_visible(widget) &&
+            gtk_window_get_type_hint(GTK_WINDOW(widget)) == GDK_WINDOW_TYPE_HINT_TOOLTIP)
+            if (GtkWidget* label = find_typed(widget, "GtkLabel"))
+                texts.push_back(text_of(label));
+    }
+    g_list_free(toplevels);
+    return texts;
+}
+
+TEST_F(CommandsTest, EventLogLineCutAtTheEdgeShowsWholeInItsTooltip) {
+    // The log's page of the side panel, shown.
+    for (Gtk::Widget* child = window->lvEventLog; child->get_parent(); child = child->get_parent())
+        if (auto* pages = dynamic_cast<Gtk::Notebook*>(child->get_parent()))
+            pages->set_current_page(pages->page_num(*child));
+    window->lvEventLogStore->clear();
+    const std::string long_line = "OnDocumentComplete " + server.url("/page_a.html") +
+                                  "?first=1&second=" + std::string(300, 'x');
+    window->AddToEventLog("OnDownloadBegin");
+    window->AddToEventLog(long_line);
+    ASSERT_TRUE(run_until([&] { return window->lvEventLog->get_allocated_width() > 1; }));
+    Gdk::Rectangle first;
+    Gdk::Rectangle second;
+    window->lvEventLog->get_cell_area(Gtk::TreePath("0"), *window->lvEventLog->get_column(0),
+                                      first);
+    window->lvEventLog->get_cell_area(Gtk::TreePath("1"), *window->lvEventLog->get_column(0),
+                                      second);
+    ASSERT_GT(second.get_height(), 0);
+    // Cell areas are in the list's bin window: its header is hidden, so they are the widget's.
+    GtkWidget* list = GTK_WIDGET(window->lvEventLog->gobj());
+    xdo::move(list, second.get_x() + 20, second.get_y() + second.get_height() / 2);
+    EXPECT_TRUE(run_until([&] { return shown_tooltips() == std::vector<std::string>{long_line}; }))
+        << "tooltips: " << shown_tooltips().size();
+
+    // A line that shows whole needs no tooltip.
+    xdo::move(list, first.get_x() + 20, first.get_y() + first.get_height() / 2);
+    run_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(shown_tooltips().empty()) << shown_tooltips().front();
 }
 
 } // namespace

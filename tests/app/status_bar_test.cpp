@@ -3,23 +3,47 @@
 #include "app/status_bar_layout.h"
 #include "app_fixture.h"
 
+#include "platform/zones.h"
+
+#include <cstdlib>
+#include <utility>
+
 namespace testing_support {
 namespace {
 
 TEST(StatusBarLayout, PanelOneTakesHalfTheBar) {
     struct Case {
         int width;
+        double scale;
         std::array<int, 5> widths;
     } cases[] = {
-        {1000, {80, 490, 90, 25, 150}},
-        {999, {80, 489, 90, 25, 150}},
-        {10, {80, -5, 90, 25, 150}},
+        {1000, 1.0, {80, 490, 90, 25, 150}},
+        {999, 1.0, {80, 489, 90, 25, 150}},
+        {10, 1.0, {80, -5, 90, 25, 150}},
+        {1000, 1.25, {100, 490, 113, 31, 188}},
     };
     for (const Case& c : cases) {
-        StatusBarLayout layout = ComputeStatusBarLayout(c.width);
+        StatusBarLayout layout = ComputeStatusBarLayout(c.width, c.scale);
         EXPECT_EQ(layout.widths, c.widths) << c.width;
-        EXPECT_EQ(layout.lefts[2], 80 + c.widths[1]) << c.width;
+        EXPECT_EQ(layout.lefts[2], c.widths[0] + c.widths[1]) << c.width;
     }
+}
+
+TEST(StatusBarLayout, ScaleFollowsTheFontAndTheLongestTexts) {
+    struct Case {
+        double font_pixels;
+        int progress_text;
+        int zone_text;
+        double scale;
+    } cases[] = {
+        {32.0 / 3, 70, 120, 1.0},                       // 8 points at 96 dpi
+        {40.0 / 3, 70, 120, 1.25},                      // 10 points
+        {32.0 / 3, 84, 120, 1.05},                      // a wider font of 8 points
+        {32.0 / 3, 70, 165, 1.1},  {8.0, 40, 75, 0.75}, // 6 points
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(StatusBarScale(c.font_pixels, c.progress_text, c.zone_text), c.scale)
+            << c.font_pixels << " " << c.progress_text << " " << c.zone_text;
 }
 
 Gdk::Rectangle bounds(Gtk::Widget* w) {
@@ -27,18 +51,24 @@ Gdk::Rectangle bounds(Gtk::Widget* w) {
 }
 
 TEST_F(AppTest, ProgressBarSitsInPanelTwoAfterEveryResize) {
-    for (int width : {1000, 999, 1280}) {
+    int height = -1;
+    for (int width : {1000, 999, 1280, 1000}) {
         window->resize(width, 700);
+        auto right = [](Gtk::Widget* w) { return bounds(w).get_x() + bounds(w).get_width(); };
         ASSERT_TRUE(run_until([&] {
             int bar = window->StatusBar1->get_allocated_width();
             return bar > 0 && bounds(window->StatusPanel1).get_width() == bar / 2 - 10 &&
-                   bounds(window->ProgressBar1).get_width() == 85;
+                   bounds(window->ProgressBar1).get_x() == right(window->StatusPanel1) &&
+                   bounds(window->StatusPanel3).get_x() == right(window->ProgressBar1) + 5;
         })) << width;
-        int bar = window->StatusBar1->get_allocated_width();
-        int left = bounds(window->StatusPanel1).get_x() + bar / 2 - 10;
-        EXPECT_EQ(bounds(window->ProgressBar1).get_x(), left) << width;
-        EXPECT_EQ(bounds(window->StatusPanel3).get_x(), left + 90) << width;
-        EXPECT_EQ(bounds(window->StatusPanel4).get_width(), 150) << width;
+        // The test desktop's font is wider than the 8-point one the fixed widths were made for.
+        EXPECT_GE(bounds(window->ProgressBar1).get_width(), 85) << width;
+        EXPECT_EQ(bounds(window->StatusPanel4).get_x(), right(window->StatusPanel3)) << width;
+        EXPECT_GE(bounds(window->StatusPanel4).get_width(), 150) << width;
+        // The bar keeps its height: laying it out does not feed its height back into itself.
+        if (height < 0)
+            height = window->StatusBar1->get_allocated_height();
+        EXPECT_EQ(window->StatusBar1->get_allocated_height(), height) << width;
     }
 }
 
@@ -61,6 +91,88 @@ TEST_F(AppTest, ZonePanelNamesTheZoneOfTheActivePage) {
     window->CloseTab1Click();
     ASSERT_EQ(window->GetActiveBrowser(), nullptr);
     EXPECT_EQ(painted_zone(), "My Computer");
+}
+
+// The rows of a widget that its drawing paints, in the coordinates of its parent: first and one
+// past the last.
+std::pair<int, int> painted_rows(Gtk::Widget* widget) {
+    const Gtk::Allocation area = widget->get_allocation();
+    auto surface =
+        Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, area.get_width(), area.get_height());
+    auto canvas = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(widget->gobj()), canvas->cobj());
+    surface->flush();
+    int first = -1;
+    int end = -1;
+    for (int y = 0; y < area.get_height(); ++y) {
+        const auto* row =
+            reinterpret_cast<const guint32*>(surface->get_data() + y * surface->get_stride());
+        for (int x = 0; x < area.get_width(); ++x)
+            if (row[x] >> 24) { // not transparent
+                if (first < 0)
+                    first = y;
+                end = y + 1;
+                break;
+            }
+    }
+    return {area.get_y() + first, area.get_y() + end};
+}
+
+TEST_F(AppTest, ProgressBarIsCentredInTheStatusBar) {
+    window->ProgressBar1->set_fraction(1.0);
+    ASSERT_TRUE(
+        run_until([&] { return window->ProgressBar1->get_parent() == window->StatusBar1; }));
+    run_for(std::chrono::milliseconds(100));
+    auto [top, bottom] = painted_rows(window->ProgressBar1);
+    const int bar_top = window->StatusBar1->get_allocation().get_y();
+    top -= bar_top;
+    bottom -= bar_top;
+    const int height = window->StatusBar1->get_allocated_height();
+    ASSERT_GE(top, 0) << "the bar paints something";
+    EXPECT_LE(std::abs((top + bottom) - height), 1)
+        << "painted rows " << top << " to " << bottom << " in a bar " << height << " high";
+    EXPECT_GT(top, 0);
+    EXPECT_LT(bottom, height);
+}
+
+// The widths are for an 8-point font; with the desktop's font, whatever its size, the longest
+// texts of the progress and zone panels show whole, and the progress bar stays in its panel.
+TEST_F(AppTest, StatusPanelsShowTheirLongestTextsWithTheDesktopFont) {
+    auto settings = Gtk::Settings::get_default();
+    const Glib::ustring desktop_font = settings->property_gtk_font_name();
+    std::string longest_zone;
+    int longest_width = 0;
+    for (int zone = 0; zone < 5; ++zone) {
+        platform::ZONEATTRIBUTES attributes;
+        ASSERT_TRUE(platform::GetZoneAttributes(zone, attributes));
+        int width = 0, height = 0;
+        window->StatusPanel4->create_pango_layout(attributes.szDisplayName)
+            ->get_pixel_size(width, height);
+        if (width > longest_width) {
+            longest_width = width;
+            longest_zone = attributes.szDisplayName;
+        }
+    }
+    auto fits = [](Gtk::Label* panel, const std::string& text) {
+        panel->set_text(text);
+        int minimum = 0, natural = 0;
+        panel->get_preferred_width(minimum, natural);
+        return natural <= panel->get_allocated_width();
+    };
+    for (const char* font : {"Sans 8", "Sans 10", "Sans 14", "Serif 12"}) {
+        settings->property_gtk_font_name() = font;
+        ASSERT_TRUE(run_until([&] { return fits(window->StatusPanel0, "100 % loaded..."); }))
+            << font << ": panel 0 is " << window->StatusPanel0->get_allocated_width();
+        EXPECT_TRUE(fits(window->StatusPanel4, longest_zone))
+            << font << ": panel 4 is " << window->StatusPanel4->get_allocated_width();
+        const Gdk::Rectangle bar = window->ProgressBar1->get_allocation();
+        EXPECT_GE(bar.get_x(), window->StatusPanel1->get_allocation().get_x() +
+                                   window->StatusPanel1->get_allocated_width())
+            << font;
+        EXPECT_EQ(bar.get_x() + bar.get_width() + 5, window->StatusPanel3->get_allocation().get_x())
+            << font;
+    }
+    settings->property_gtk_font_name() = desktop_font;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/save_page.h"
 #include "platform/settings.h"
 
+#include <gio/gio.h>
 #include <gtk/gtkunixprint.h>
 
 #include <filesystem>
@@ -258,6 +259,107 @@ TEST_F(BrowserTest, PrintDialogPrintsWhatTheUserChoseOrNothing) {
     platform::keep_print_settings(standard);
 }
 
+// The decoded content stream of a PDF's first page: what the page draws. Empty when the file has
+// no such page.
+std::string first_page_content(const std::string& pdf) {
+    std::smatch page;
+    if (!std::regex_search(pdf, page,
+                           std::regex(R"(/Type\s*/Page\b[\s\S]*?/Contents\s+(\d+)\s+0\s+R)")))
+        return {};
+    std::smatch object;
+    const std::regex stream(page[1].str() + R"(\s+0\s+obj\s*<<([\s\S]*?)>>\s*stream\r?\n)");
+    if (!std::regex_search(pdf, object, stream))
+        return {};
+    std::smatch length;
+    const std::string dictionary = object[1].str();
+    if (!std::regex_search(dictionary, length, std::regex(R"(/Length\s+(\d+))")))
+        return {};
+    std::string bytes = pdf.substr(static_cast<size_t>(object.position(0) + object.length(0)),
+                                   std::stoul(length[1]));
+    if (dictionary.find("/FlateDecode") == std::string::npos)
+        return bytes;
+    platform::GObjectPtr<GZlibDecompressor> inflater(
+        g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB));
+    platform::GObjectPtr<GInputStream> compressed(g_memory_input_stream_new_from_data(
+        bytes.data(), static_cast<gssize>(bytes.size()), nullptr));
+    platform::GObjectPtr<GInputStream> plain(
+        g_converter_input_stream_new(compressed.get(), G_CONVERTER(inflater.get())));
+    std::string content;
+    char buffer[4096];
+    gssize read = 0;
+    while ((read = g_input_stream_read(plain.get(), buffer, sizeof buffer, nullptr, nullptr)) > 0)
+        content.append(buffer, static_cast<size_t>(read));
+    return content;
+}
+
+// Printing answers GTK's dialogs as a user would: Page Setup with the orientation, then Print.
+TEST_F(BrowserTest, PrintedPageShowsThePageInBothOrientations) {
+    g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+    load(server.url("/hello.html"));
+    auto pdf = temporary_folder() / "oriented.pdf";
+    g_autofree char* uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
+    struct Answer {
+        platform::GObjectPtr<GtkWidget> dialog;
+    };
+    for (auto orientation : {GTK_PAGE_ORIENTATION_LANDSCAPE, GTK_PAGE_ORIENTATION_PORTRAIT}) {
+        const bool landscape = orientation == GTK_PAGE_ORIENTATION_LANDSCAPE;
+        {
+            DialogResponder setup("GtkPageSetupUnixDialog", [&](GtkWindow* dialog) {
+                g_autoptr(GtkPageSetup) chosen = gtk_page_setup_new();
+                gtk_page_setup_set_orientation(chosen, orientation);
+                gtk_page_setup_unix_dialog_set_page_setup(GTK_PAGE_SETUP_UNIX_DIALOG(dialog),
+                                                          chosen);
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+            });
+            browser->ExecWB(platform::OLECMDID_PAGESETUP, platform::OLECMDEXECOPT_PROMPTUSER);
+            ASSERT_EQ(setup.seen(), 1);
+        }
+        // The user's printer is the file printer, writing to this file.
+        g_autoptr(GtkPrintSettings) to_file =
+            gtk_print_settings_copy(platform::kept_print_settings());
+        gtk_print_settings_set_printer(to_file, g_dgettext("gtk30", "Print to File"));
+        gtk_print_settings_set(to_file, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        gtk_print_settings_set(to_file, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        platform::keep_print_settings(to_file);
+        std::filesystem::remove(pdf);
+
+        DialogResponder user("GtkPrintUnixDialog", [&](GtkWindow* dialog) {
+            g_timeout_add_full(
+                G_PRIORITY_DEFAULT, 50,
+                [](gpointer data) -> gboolean {
+                    GtkWidget* d = static_cast<Answer*>(data)->dialog.get();
+                    if (!gtk_widget_get_visible(d))
+                        return G_SOURCE_REMOVE;
+                    if (!gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(d)))
+                        return G_SOURCE_CONTINUE;
+                    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+                    return G_SOURCE_REMOVE;
+                },
+                new Answer{platform::GObjectPtr<GtkWidget>::ref(GTK_WIDGET(dialog))},
+                [](gpointer data) { delete static_cast<Answer*>(data); });
+        });
+        EXPECT_EQ(platform::make_print_operation(browser->web_view())
+                      ->run_dialog(GTK_WINDOW(window.gobj())),
+                  platform::PrintOperation::Outcome::Printed);
+        EXPECT_EQ(user.seen(), 1);
+
+        auto preview = temporary_folder() / "oriented-preview.pdf";
+        platform::print_to_pdf(browser->web_view(), preview.string());
+        for (const auto& file : {pdf, preview}) {
+            const std::string printed = read_file(file);
+            auto [width, height] = page_size(printed);
+            EXPECT_EQ(width > height, landscape) << file << ": " << width << " x " << height;
+            EXPECT_TRUE(std::regex_search(first_page_content(printed), std::regex(R"(\bT[jJ]\b)")))
+                << file << (landscape ? " (landscape)" : " (portrait)")
+                << " shows no text: " << first_page_content(printed);
+        }
+    }
+    g_autoptr(GtkPageSetup) standard_setup = gtk_page_setup_new();
+    platform::keep_page_setup(standard_setup);
+    g_autoptr(GtkPrintSettings) standard = gtk_print_settings_new();
+    platform::keep_print_settings(standard);
+}
+
 TEST_F(BrowserTest, PrintPreviewShowsThePagePrintedToATemporaryPdf) {
     load(server.url("/hello.html"));
     browser->ExecWB(platform::OLECMDID_PRINTPREVIEW, platform::OLECMDEXECOPT_DONTPROMPTUSER);
@@ -335,6 +437,149 @@ TEST_F(BrowserTest, SavesTheFormatTheUserPicks) {
     EXPECT_EQ(target.Exec(nullptr, platform::OLECMDID_SAVEAS,
                           platform::OLECMDEXECOPT_DONTPROMPTUSER, input, output),
               platform::OLECMDERR_E_CANCELED);
+}
+
+// The user picks a type in Save As, keeping the suggested name or typing one: the file is saved
+// in that type under a name with its extension.
+TEST_F(BrowserTest, SavedFileTakesTheExtensionOfTheChosenType) {
+    load(server.url("/hello.html"));
+    // The suggested name is the page's title.
+    ASSERT_TRUE(run_until([&] {
+        const char* title = webkit_web_view_get_title(browser->web_view());
+        return title && std::string_view(title) == "Hello";
+    }));
+    auto dir = temporary_folder() / "save-as";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string html = read_file(std::filesystem::path(ZELVANE_FIXTURES_DIR) / "hello.html");
+    struct Case {
+        const char* type;  // the start of the file type's name in the chooser
+        const char* typed; // the name the user types; null keeps the suggested one
+        const char* saved;
+        std::string content;
+    } cases[] = {
+        {"Web page, HTML only", nullptr, "Hello.html", html},
+        {"Text file", nullptr, "Hello.txt", "Hello"},
+        {"Text file", "notes.mht", "notes.txt", "Hello"},
+        {"Web page, HTML only", "notes.txt", "notes.html", html},
+        {"Web page, HTML only", "kept.htm", "kept.htm", html},
+        {"Text file", "report.v2", "report.v2.txt", "Hello"},
+    };
+    for (const Case& c : cases) {
+        DialogResponder user("GtkFileChooserDialog", [&](GtkWindow* dialog) {
+            auto* chooser = GTK_FILE_CHOOSER(dialog);
+            gtk_file_chooser_set_current_folder(chooser, dir.c_str());
+            for (GSList* f = gtk_file_chooser_list_filters(chooser); f; f = f->next)
+                if (g_str_has_prefix(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)), c.type))
+                    gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(f->data));
+            if (c.typed)
+                gtk_file_chooser_set_current_name(chooser, c.typed);
+            // The chooser takes Save only once it has looked at the folder.
+            using Dialog = platform::GObjectPtr<GtkWidget>;
+            g_timeout_add_full(
+                G_PRIORITY_DEFAULT, 100,
+                [](gpointer data) -> gboolean {
+                    GtkWidget* dialog = static_cast<Dialog*>(data)->get();
+                    if (!gtk_widget_get_visible(dialog))
+                        return G_SOURCE_REMOVE;
+                    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+                    return G_SOURCE_CONTINUE;
+                },
+                new Dialog(Dialog::ref(GTK_WIDGET(dialog))),
+                [](gpointer data) { delete static_cast<Dialog*>(data); });
+        });
+        EXPECT_EQ(platform::save_page_as(*browser), platform::S_OK) << c.saved;
+        EXPECT_EQ(user.seen(), 1);
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            files.push_back(entry.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{c.saved}) << c.type;
+        EXPECT_EQ(read_file(dir / c.saved), c.content) << c.saved;
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+
+    // A file of the renamed name is replaced only when the user says so in the chooser: it asks
+    // again under the new name, and GTK asks before replacing.
+    std::ofstream(dir / "notes.txt") << "kept";
+    for (GtkResponseType replace : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT}) {
+        DialogResponder confirm("GtkMessageDialog", [&](GtkWindow* dialog) {
+            gtk_dialog_response(GTK_DIALOG(dialog), replace);
+        });
+        struct User {
+            platform::GObjectPtr<GtkWidget> dialog;
+            const DialogResponder* confirm;
+            bool answering = false; // GTK's question runs inside the answer
+        };
+        DialogResponder user("GtkFileChooserDialog", [&](GtkWindow* dialog) {
+            auto* chooser = GTK_FILE_CHOOSER(dialog);
+            gtk_file_chooser_set_current_folder(chooser, dir.c_str());
+            for (GSList* f = gtk_file_chooser_list_filters(chooser); f; f = f->next)
+                if (g_str_has_prefix(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)), "Text"))
+                    gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(f->data));
+            gtk_file_chooser_set_current_name(chooser, "notes.mht");
+            g_timeout_add_full(
+                G_PRIORITY_DEFAULT, 100,
+                [](gpointer data) -> gboolean {
+                    auto* u = static_cast<User*>(data);
+                    GtkWidget* dialog = u->dialog.get();
+                    if (!gtk_widget_get_visible(dialog))
+                        return G_SOURCE_REMOVE;
+                    if (u->answering)
+                        return G_SOURCE_CONTINUE;
+                    // Save, until GTK has asked whether to replace; then Cancel.
+                    u->answering = true;
+                    gtk_dialog_response(GTK_DIALOG(dialog), u->confirm->seen() > 0
+                                                                ? GTK_RESPONSE_CANCEL
+                                                                : GTK_RESPONSE_ACCEPT);
+                    u->answering = false;
+                    return G_SOURCE_CONTINUE;
+                },
+                new User{platform::GObjectPtr<GtkWidget>::ref(GTK_WIDGET(dialog)), &confirm},
+                [](gpointer data) { delete static_cast<User*>(data); });
+        });
+        EXPECT_EQ(platform::save_page_as(*browser),
+                  replace == GTK_RESPONSE_ACCEPT ? platform::S_OK : platform::OLECMDERR_E_CANCELED);
+        EXPECT_GE(confirm.seen(), 1) << "GTK asked before replacing";
+        EXPECT_EQ(read_file(dir / "notes.txt"), replace == GTK_RESPONSE_ACCEPT ? "Hello" : "kept");
+        EXPECT_FALSE(std::filesystem::exists(dir / "notes.mht"));
+    }
+}
+
+// Find Next and Find Previous move through the matches; the count stays that of the page.
+TEST_F(BrowserTest, FindKeepsTheMatchCountWhileMovingThroughTheMatches) {
+    load(server.url("/find.html"));
+    Json input;
+    Json output;
+    ASSERT_EQ(browser->Document()->query_command_target()->Exec(
+                  &platform::CGID_WebBrowser, platform::HTMLID_FIND, 0, input, output),
+              platform::S_OK);
+    GtkWindow* find = wait_for_window("Find");
+    ASSERT_NE(find, nullptr);
+    GtkWidget* text = find_typed(GTK_WIDGET(find), "GtkEntry");
+    GtkWidget* status = find_named(GTK_WIDGET(find), "FindStatus");
+    GtkWidget* previous = find_named(GTK_WIDGET(find), "FindPrevious");
+    ASSERT_TRUE(text && status && previous);
+    auto selected_at = [&] {
+        return page_eval(browser->web_view(), "getSelection().anchorOffset");
+    };
+    gtk_entry_set_text(GTK_ENTRY(text), "needle");
+    // "A needle, a Needle and one more needle": the matches start at 2, 12 and 32.
+    struct Step {
+        bool backwards;
+        const char* selected;
+    } steps[] = {{false, "2"}, {false, "12"}, {false, "32"}, {false, "2"}, {true, "32"}};
+    for (const Step& step : steps) {
+        if (step.backwards)
+            gtk_button_clicked(GTK_BUTTON(previous));
+        else
+            gtk_widget_activate(text); // Enter: Find Next
+        ASSERT_TRUE(run_until([&] { return selected_at() == step.selected; }))
+            << step.selected << ": " << selected_at();
+        run_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(text_of(status), "3 matches") << "at " << step.selected;
+    }
+    close_windows_titled("Find");
 }
 
 } // namespace

@@ -19,7 +19,9 @@ protected:
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "settings.ini") << "[General]\n"
                                                "TrustedSites=trusted.example; bank.test\n"
-                                               "RestrictedSites=evil.test\n";
+                                               "RestrictedSites=evil.test; Bücher.TEST; "
+                                               "restricted.test.; xn--mnchen-3ya.test; "
+                                               "::ffff:8.8.4.4\n";
         platform::reload_settings();
     }
     ~Zones() override {
@@ -55,6 +57,44 @@ TEST_F(Zones, AddressesFallIntoTheirZones) {
         {"no address at all", std::nullopt},
         {"mailto:someone@example.org", std::nullopt},
         {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::MapUrlToZone(c.url), c.zone) << c.url;
+}
+
+// A host and its entries are compared as every browser compares hosts: IDNA (a Unicode name and
+// its punycode are one host), letter case and a trailing dot ignored, an IPv4-mapped IPv6 address
+// judged as its IPv4 address.
+TEST_F(Zones, HostsAreComparedAfterTheirNormalisation) {
+    struct Case {
+        const char* url;
+        std::optional<int> zone;
+    } cases[] = {
+        {"http://evil.test./", platform::URLZONE_UNTRUSTED},
+        {"http://www.EVIL.test./", platform::URLZONE_UNTRUSTED},
+        {"http://restricted.test/", platform::URLZONE_UNTRUSTED},
+        {"http://restricted.test./", platform::URLZONE_UNTRUSTED},
+        // A Unicode entry against the engine's punycode address and against the Unicode form.
+        {"http://xn--bcher-kva.test/", platform::URLZONE_UNTRUSTED},
+        {"http://shop.xn--bcher-kva.test./", platform::URLZONE_UNTRUSTED},
+        {"http://bücher.test/", platform::URLZONE_UNTRUSTED},
+        {"http://BÜCHER.test/", platform::URLZONE_UNTRUSTED},
+        // A punycode entry against a Unicode address.
+        {"http://münchen.test/", platform::URLZONE_UNTRUSTED},
+        {"http://xn--mnchen-3ya.test/", platform::URLZONE_UNTRUSTED},
+        {"http://trusted.example./", platform::URLZONE_TRUSTED},
+        {"http://xn--bcher-kva.example/", platform::URLZONE_INTERNET},
+        {"http://localhost./", platform::URLZONE_INTRANET},
+        {"http://intranet./", platform::URLZONE_INTRANET},
+        {"http://LOCALHOST:8080/", platform::URLZONE_INTRANET},
+        {"http://[::ffff:192.168.1.1]/", platform::URLZONE_INTRANET},
+        {"http://[::ffff:c0a8:101]/", platform::URLZONE_INTRANET}, // as the engine writes it
+        {"http://[::ffff:127.0.0.1]:8080/", platform::URLZONE_INTRANET},
+        {"http://[::ffff:10.0.0.1]/", platform::URLZONE_INTRANET},
+        {"http://[::ffff:8.8.8.8]/", platform::URLZONE_INTERNET},
+        // An entry written as an IPv4-mapped address names the IPv4 address, in either form.
+        {"http://8.8.4.4/", platform::URLZONE_UNTRUSTED},
+        {"http://[::ffff:808:404]/", platform::URLZONE_UNTRUSTED},
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::MapUrlToZone(c.url), c.zone) << c.url;
