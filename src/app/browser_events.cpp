@@ -67,7 +67,10 @@ void TfrmMyBrowser::WebBrowser1NavigateComplete2(platform::WebBrowser& Sender,
                                                  const platform::Dispatch&,
                                                  const std::string& URL) {
     AddToEventLog("OnNavigateComplete2 " + URL);
-    edURL->set_text(Sender.LocationURL());
+    // A page that keeps navigating (a redirect loop) must not take over what the user is
+    // typing: the address is shown again once the user goes.
+    if (!url_typed_ || !edURL->has_focus())
+        edURL->set_text(Sender.LocationURL());
 }
 
 void TfrmMyBrowser::WebBrowserHungChange(platform::WebBrowser& Sender, bool Hung) {

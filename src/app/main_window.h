@@ -238,6 +238,8 @@ private:
     std::map<Gtk::Widget*, BrowserPtr> browsers_;
     std::unique_ptr<Gtk::FileChooserDialog> open_dialog_;
     bool quiet_switch_ = false;
+    // The user typed into the address bar since it last showed the page's address.
+    bool url_typed_ = false;
     int laid_out_width_ = -1;
     bool filter_installed_ = false;
     // The encoding item of the last charset the document accepted.

@@ -18,13 +18,16 @@ void TfrmMyBrowser::btnGoClick() {
     if (text.empty())
         return;
     lvEventLogStore->clear();
+    url_typed_ = false;
     wbfuncs::NavigateAndWait(GetActiveBrowser(), text);
     wbfuncs::FocusDocument(GetActiveBrowser());
 }
 
 bool TfrmMyBrowser::edURLKeyPress(GdkEventKey* event) {
-    if (!is_enter(event))
+    if (!is_enter(event)) {
+        url_typed_ = true;
         return false;
+    }
     btnGoClick();
     return true;
 }
@@ -49,10 +52,12 @@ bool TfrmMyBrowser::edSearchKeyPress(GdkEventKey* event) {
 }
 
 void TfrmMyBrowser::ToolbtnBackClick() {
+    url_typed_ = false;
     wbfuncs::BrowserGoBack(GetActiveBrowser());
 }
 
 void TfrmMyBrowser::ToolBtnForwardClick() {
+    url_typed_ = false;
     wbfuncs::BrowserGoForward(GetActiveBrowser());
 }
 
@@ -61,21 +66,25 @@ void TfrmMyBrowser::ToolBtnStopClick() {
 }
 
 void TfrmMyBrowser::ToolBtnRefreshClick() {
+    url_typed_ = false;
     wbfuncs::BrowserRefresh(GetActiveBrowser());
     ToolBtnStop->set_sensitive(true);
 }
 
 void TfrmMyBrowser::ToolBtnHomeClick() {
+    url_typed_ = false;
     if (BrowserPtr browser = GetActiveBrowser())
         browser->GoHome();
 }
 
 void TfrmMyBrowser::HistoryURLSelected(Gtk::Widget*, const std::string& Url) {
+    url_typed_ = false;
     if (BrowserPtr browser = GetActiveBrowser())
         browser->Navigate(Url);
 }
 
 void TfrmMyBrowser::FavoritesURLSelected(Gtk::Widget*, const std::string& Url) {
+    url_typed_ = false;
     if (BrowserPtr browser = GetActiveBrowser())
         browser->Navigate(Url);
 }

@@ -186,6 +186,7 @@ void TfrmMyBrowser::PageControlChange() {
         wbfuncs::FocusDocument(b);
         ToolbtnBack->set_sensitive(b->CanGoBack);
         ToolBtnForward->set_sensitive(b->CanGoForward);
+        url_typed_ = false;
         edURL->set_text(b->LocationURL());
         set_title(b->PageTitle);
     }

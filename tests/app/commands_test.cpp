@@ -45,13 +45,14 @@ protected:
 };
 
 TEST_F(CommandsTest, ADocumentThatIsNotHtmlTakesOnlyTheClipboardAndGroupCommands) {
-    std::string text;
+    std::string text = "<?xml version=\"1.0\"?><lines>";
     for (int line = 0; line < 500; ++line)
-        text += "line " + std::to_string(line) + "\n";
-    server.route("/long.txt", [&](const Request&) {
-        return Response{.content_type = "text/plain", .body = text};
+        text += "<line>line " + std::to_string(line) + "</line>\n";
+    text += "</lines>";
+    server.route("/long.xml", [&](const Request&) {
+        return Response{.content_type = "application/xml", .body = text};
     });
-    load(window->WebBrowser1, server.url("/long.txt"));
+    load(window->WebBrowser1, server.url("/long.xml"));
     int prints = 0;
     GtkWindow* parent = nullptr;
     platform::set_print_operation_factory([&](WebKitWebView*) {

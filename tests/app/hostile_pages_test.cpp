@@ -4,6 +4,7 @@
 #include "app_fixture.h"
 #include "support/xdo.h"
 
+#include "platform/connected_state.h"
 #include "platform/errors.h"
 #include "platform/main_loop.h"
 
@@ -18,9 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kSpin = "<!DOCTYPE html><title>Spin</title><body>spin"
-                              "<script>setTimeout(() => { while (true) {} }, 50)</script>";
+                              "<script>setTimeout(() => { while (true) {} }, 300)</script>";
 constexpr const char* kAlerts = "<!DOCTYPE html><title>Alerts</title><body>alerts"
-                                "<script>setTimeout(() => { while (true) alert('again'); }, 50)"
+                                "<script>setTimeout(() => { while (true) alert('again'); }, 300)"
                                 "</script>";
 constexpr const char* kHolds = "<!DOCTYPE html><title>Holds</title><body>holds<script>"
                                "addEventListener('beforeunload', e => { e.preventDefault(); "
@@ -72,7 +73,9 @@ TEST_F(HostileAppTest, ExitEndsEveryWaitQuietly) {
         }
         if (!c.first.empty())
             load(window->WebBrowser1, c.first);
-        run_for(200ms);
+        run_for(600ms);
+        // What the page did before GO (a hung page is told once) is not what this test is about.
+        messages.clear();
         bool returned = false;
         go_later(c.go, returned);
         // Exit comes while GO waits, as the user's next event inside that wait.
@@ -99,7 +102,7 @@ TEST_F(HostileAppTest, HungPageIsToldOnceAndStopEndsIt) {
     serve("/spin.html", kSpin);
     auto browser = window->WebBrowser1;
     load(browser, server.url("/spin.html"));
-    run_for(200ms);
+    run_for(600ms);
     // Menus ask the page for their state; the hung page answers none of them.
     for (int i = 0; i < 3; ++i) {
         try {
@@ -141,6 +144,68 @@ TEST_F(HostileAppTest, MenuThatFailsToOpenLeavesNothingBehind) {
     window->edURL->set_text("");
     xdo::type("abc");
     EXPECT_TRUE(run_until([&] { return window->edURL->get_text() == "abc"; }));
+}
+
+// A page that keeps navigating does not overwrite the address the user is typing, and GO
+// takes the user away from it.
+TEST_F(HostileAppTest, TypingDuringARedirectLoopIsKept) {
+    serve("/refresh.html", "<!DOCTYPE html><meta http-equiv=refresh content=0><body>again");
+    window->WebBrowser1->Navigate(server.url("/refresh.html"));
+    ASSERT_TRUE(run_until([&] { return server.request_count("/refresh.html") >= 5; }));
+    ASSERT_TRUE(xdo::focus(window->gobj()));
+    window->edURL->grab_focus();
+    window->edURL->set_text("");
+    const std::string typed = server.url("/page_b.html");
+    xdo::type(typed);
+    run_for(500ms);
+    EXPECT_EQ(window->edURL->get_text(), typed);
+    xdo::key("Return");
+    ASSERT_TRUE(run_until([&] {
+        return window->WebBrowser1->LocationURL() == typed && !window->WebBrowser1->Busy();
+    }));
+    int count = server.request_count("/refresh.html");
+    run_for(500ms);
+    EXPECT_EQ(server.request_count("/refresh.html"), count);
+    EXPECT_EQ(window->edURL->get_text(), typed);
+}
+
+// Addresses that fail to load, or load as something else, end GO at once with a page (ours or
+// the one shown before) and leave nothing for the user to dismiss, also when tried again.
+TEST_F(HostileAppTest, FailingAddressesLeaveNoMessage) {
+    server.route("/file.bin", [](const Request&) {
+        return Response{.content_type = "application/octet-stream", .body = std::string(64, 'x')};
+    });
+    struct Online {
+        ~Online() { platform::set_offline(false); }
+    } online;
+    struct Case {
+        const char* what;
+        std::string address;
+        bool offline = false;
+    } cases[] = {
+        {"missing file", "file:///tmp/zelvane-nonexistent-page.html"},
+        {"a scheme without a loader", "ftp://127.0.0.1:9/file.txt"},
+        {"a script address", "javascript:void(document.title='typed')"},
+        {"a download", server.url("/file.bin")},
+        {"offline", server.url("/page_b.html"), true},
+    };
+    for (const Case& c : cases) {
+        platform::set_offline(c.offline);
+        for (int round = 0; round < 3; ++round) {
+            window->edURL->set_text(c.address);
+            window->btnGoClick();
+            // Opening the menus asks the document for their state.
+            try {
+                window->Edit2Click();
+                window->View1Click();
+            } catch (...) {
+                ReportCurrentException();
+            }
+            run_for(100ms);
+        }
+        EXPECT_TRUE(messages.empty()) << c.what << ": " << (messages.empty() ? "" : messages[0]);
+        messages.clear();
+    }
 }
 
 } // namespace

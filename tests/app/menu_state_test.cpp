@@ -107,7 +107,7 @@ TEST_F(MenuStateTest, ADocumentThatIsNotHtmlFailsTheEditMenuAlone) {
     const bool copy = window->Copy1->get_sensitive();
     window->SelectAll1->set_sensitive(false);
 
-    load(window->WebBrowser1, server.url("/text.txt"));
+    load(window->WebBrowser1, server.url("/data.xml"));
     messages.clear(); // loading it applies the body options, which fail the same way
     top_item(1)->activate();
     EXPECT_EQ(messages, std::vector<std::string>{"Interface not supported"});

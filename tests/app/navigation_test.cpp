@@ -112,13 +112,13 @@ TEST_F(AppTest, RefreshWithCtrlBypassesTheCache) {
 
 TEST_F(AppTest, NavigationButtonsNeedAnHtmlDocument) {
     load(window->WebBrowser1, server.url("/page_a.html"));
-    load(window->WebBrowser1, server.url("/text.txt"));
+    load(window->WebBrowser1, server.url("/data.xml"));
     server.clear_requests();
     window->ToolbtnBackClick();
     window->ToolBtnRefreshClick();
     window->ToolBtnStopClick();
     run_for(300ms);
-    EXPECT_EQ(window->WebBrowser1->LocationURL(), server.url("/text.txt"));
+    EXPECT_EQ(window->WebBrowser1->LocationURL(), server.url("/data.xml"));
     EXPECT_TRUE(server.requests().empty());
     // Home works whatever the page.
     window->ToolBtnHomeClick();

@@ -41,10 +41,10 @@ std::filesystem::path temporary_folder() {
 }
 
 TEST_F(BrowserTest, EveryDocumentHasACommandTargetOfTheStandardAndBrowserGroupCommands) {
-    load(server.url("/text.txt"));
+    load(server.url("/data.xml"));
     auto document = browser->Document();
     ASSERT_TRUE(document.has_value());
-    ASSERT_FALSE(document->query_html_document()) << "a text file is no HTML document";
+    ASSERT_FALSE(document->query_html_document()) << "an XML file is no HTML document";
     auto target = document->query_command_target();
     ASSERT_TRUE(target.has_value());
 

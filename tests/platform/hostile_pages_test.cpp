@@ -19,6 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
+
+#include <unistd.h>
 
 namespace testing_support {
 namespace {
@@ -274,7 +277,23 @@ TEST_F(HostilePageTest, MissingFileShowsTheErrorPageEveryTime) {
     }
 }
 
-// The process that renders pages, found among this process's descendants.
+pid_t parent_of(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The command name may hold spaces; the fields after it are fixed.
+    auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return parent;
+}
+
+// The process that renders this test's pages: a descendant of this process (other programs on
+// the machine run web processes too).
 pid_t web_process_pid() {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::string name = entry.path().filename();
@@ -283,8 +302,12 @@ pid_t web_process_pid() {
         std::ifstream comm(entry.path() / "comm");
         std::string command;
         std::getline(comm, command);
-        if (command.rfind("WebKitWebProces", 0) == 0)
-            return static_cast<pid_t>(std::stol(name));
+        if (command.rfind("WebKitWebProces", 0) != 0)
+            continue;
+        pid_t pid = static_cast<pid_t>(std::stol(name));
+        for (pid_t up = parent_of(pid); up > 1; up = parent_of(up))
+            if (up == getpid())
+                return pid;
     }
     return 0;
 }

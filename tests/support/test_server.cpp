@@ -27,6 +27,7 @@ constexpr std::array content_types{
     ContentType{".css", "text/css; charset=utf-8"},
     ContentType{".js", "text/javascript; charset=utf-8"},
     ContentType{".json", "application/json"},
+    ContentType{".xml", "application/xml"},
     ContentType{".png", "image/png"},
     ContentType{".jpg", "image/jpeg"},
     ContentType{".gif", "image/gif"},
