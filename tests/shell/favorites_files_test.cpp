@@ -145,6 +145,31 @@ TEST(Bookmarks, ImportGoesOnPastBadEntries) {
               (std::vector<std::string>{"Ok & fine.url", "Untitled/", "Untitled/Inner bold.url"}));
 }
 
+// A title that is left open ends where the next entry or list begins, never at a closing tag far
+// down the file; descriptions are no part of titles.
+TEST(Bookmarks, TitlesEndWhereTheNextEntryBegins) {
+    auto root = fresh_folder();
+    write_url(root / "One.url", "https://older.example/");
+    BookmarkImport imported =
+        ImportBookmarks(read_file(fs::path(ZELVANE_FIXTURES_DIR) / "bookmarks.html"), root);
+    EXPECT_EQ(imported.added, 4);
+    EXPECT_EQ(imported.folders, 2);
+    EXPECT_EQ(tree(root), (std::vector<std::string>{
+                              "One (2).url", "One.url", "Reading/", "Reading/News & more.url",
+                              "Tools/", "Tools/Search here.url", "Two, never closed.url"}));
+    EXPECT_EQ(url_in(root / "Reading" / "News & more.url"), "https://news.example/?a=1&b=2");
+    EXPECT_EQ(ImportSummary(imported), "Imported 4 favorites and 2 new folders.\n"
+                                       "Skipped 2 entries:\n"
+                                       "    No address (no usable address)\n"
+                                       "    Bad (no usable address)");
+    // Many links of one name are numbered on.
+    std::string same;
+    for (int i = 0; i < 3; ++i)
+        same += "<DT><A HREF=\"https://home" + std::to_string(i) + ".example/\">Home</A>\n";
+    EXPECT_EQ(ImportBookmarks(same, root).added, 3);
+    EXPECT_EQ(url_in(root / "Home (3).url"), "https://home2.example/");
+}
+
 TEST(AddFavoriteDialog, FilesThePageInTheChosenFolder) {
     auto root = fresh_folder();
     fs::create_directories(root / "News");
