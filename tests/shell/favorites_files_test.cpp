@@ -9,6 +9,9 @@
 #include "platform/favorites_files.h"
 #include "platform/ini_file.h"
 #include "platform/organize_favorites_dialog.h"
+#include "platform/user_message.h"
+
+#include <gtkmm/button.h>
 
 namespace testing_support {
 namespace {
@@ -224,6 +227,54 @@ TEST(OrganizeFavoritesDialog, CommandsWorkOnTheSelection) {
     dialog.DeleteClick();
     EXPECT_EQ(tree(root),
               (std::vector<std::string>{"Archive/", "Archive/Inner/", "Archive/Renamed.url"}));
+}
+
+// Import and Export are two buttons of the dialog: the user chooses the file, the tree shows what
+// came in, and a message tells what was added and what was skipped.
+TEST(OrganizeFavoritesDialog, ImportAndExportButtons) {
+    auto root = fresh_folder();
+    write_url(root / "Site.url", "http://site.example/");
+    auto exported = fresh_folder("exported") / "bookmarks.html";
+    OrganizeFavoritesDialog dialog(nullptr, root);
+    std::vector<bool> asked;
+    dialog.ChooseBookmarkFile = [&](bool import) -> std::optional<fs::path> {
+        asked.push_back(import);
+        return import ? fs::path(ZELVANE_FIXTURES_DIR) / "bookmarks.html" : exported;
+    };
+    std::vector<std::string> messages;
+    SetMessageHandler([&](const std::string& text) { messages.push_back(text); });
+    auto click = [&](const std::string& label) {
+        std::vector<Gtk::Widget*> widgets{&dialog};
+        while (!widgets.empty()) {
+            Gtk::Widget* widget = widgets.back();
+            widgets.pop_back();
+            if (auto* button = dynamic_cast<Gtk::Button*>(widget);
+                button && button->get_label() == label) {
+                button->clicked();
+                return;
+            }
+            if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+                for (Gtk::Widget* child : container->get_children())
+                    widgets.push_back(child);
+        }
+        ADD_FAILURE() << "no button " << label;
+    };
+
+    click("_Import...");
+    EXPECT_TRUE(dialog.Select(root / "Tools" / "Search here.url"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].substr(0, messages[0].find('\n')),
+              "Imported 4 favorites and 2 new folders.");
+    EXPECT_NE(messages[0].find("No address (no usable address)"), std::string::npos);
+
+    click("_Export...");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], "Exported 5 favorites to " + exported.string() + ".");
+    auto copy = fresh_folder("copy");
+    EXPECT_EQ(ImportBookmarks(read_file(exported), copy).added, 5);
+    EXPECT_EQ(tree(copy), tree(root));
+    SetMessageHandler({});
+    EXPECT_EQ(asked, (std::vector<bool>{true, false}));
 }
 
 } // namespace
