@@ -52,8 +52,6 @@ public:
     std::int64_t AddVisit(const std::string& url, const std::string& title, std::int64_t time);
     void SetTitle(std::int64_t visit, const std::string& title);
     void Prune(std::int64_t before);
-    // How many changes wait for the database to be free.
-    std::size_t Waiting() const { return waiting_.size(); }
 
     // Whether a visit lies in [from, to).
     bool AnyVisit(std::int64_t from, std::int64_t to);
