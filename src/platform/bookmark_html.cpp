@@ -4,10 +4,18 @@
 #include "ini_file.h"
 #include "shell_links.h"
 
-#include <glib.h>
+#include "errors.h"
 
+#include <fcntl.h>
+#include <glib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -111,9 +119,12 @@ std::string plain_text(std::string_view markup) {
 struct Tag {
     std::string name; // upper case, "/" in front for a closing tag
     std::string_view attributes;
-    std::size_t end; // just after ">"
+    std::size_t begin; // at "<"
+    std::size_t end;   // just after ">"
 };
 
+// The first tag at or after `from`. Each search starts where the last one ended, so reading a
+// whole file this way looks at every byte once.
 std::optional<Tag> next_tag(std::string_view html, std::size_t from) {
     auto open = html.find('<', from);
     if (open == std::string_view::npos)
@@ -127,11 +138,21 @@ std::optional<Tag> next_tag(std::string_view html, std::size_t from) {
            inside[name_end] != '\n' && inside[name_end] != '\r')
         ++name_end;
     Tag tag;
-    g_autofree char* upper = g_ascii_strup(std::string(inside.substr(0, name_end)).c_str(), -1);
-    tag.name = upper;
+    tag.name.reserve(name_end);
+    for (char c : inside.substr(0, name_end))
+        tag.name += g_ascii_toupper(c);
     tag.attributes = inside.substr(name_end);
+    tag.begin = open;
     tag.end = close + 1;
     return tag;
+}
+
+// Tags that start another entry or list: a heading or link title that is not closed ends there.
+bool starts_something(const std::string& name) {
+    for (const char* structural : {"DT", "DD", "DL", "/DL", "H1", "H3", "A", "HR"})
+        if (name == structural)
+            return true;
+    return false;
 }
 
 // The value of an attribute (quoted with " or ', or bare), unescaped.
@@ -169,23 +190,110 @@ std::optional<std::string> attribute(std::string_view attributes, std::string_vi
     return std::nullopt;
 }
 
+// A name as the import's summary lists it: one line, not over-long.
+std::string shortened(const std::string& name) {
+    constexpr glong kLongest = 80;
+    if (name.empty())
+        return "(no title or address)";
+    g_autofree char* valid = g_utf8_make_valid(name.data(), static_cast<gssize>(name.size()));
+    std::string text = valid;
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    if (g_utf8_strlen(text.c_str(), -1) <= kLongest)
+        return text;
+    g_autofree char* cut = g_utf8_substring(text.c_str(), 0, kLongest - 1);
+    return std::string(cut) + "\u2026";
+}
+
 bool usable_address(const std::string& url) {
     return !url.empty() && url.find_first_of("\r\n") == std::string::npos &&
            g_uri_is_valid(url.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr);
 }
 
-// A name not yet taken in the folder: "name", then "name (2)", "name (3)", ...
-std::filesystem::path free_name(const std::filesystem::path& folder, const std::string& name,
-                                const std::string& extension) {
-    std::string base = FavoriteFileName(name);
-    for (int n = 1;; ++n) {
-        std::string candidate = n == 1 ? base : base + " (" + std::to_string(n) + ")";
-        std::filesystem::path path = folder / (candidate + extension);
-        std::error_code ignored;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(path, ignored)))
-            return path;
+// Writes the new internet shortcuts of one import. A name already taken gets a number, "name (2)",
+// "name (3)", ...: creating the file claims its name, and the next number to try is kept per name,
+// so that a thousand links of one title cost a thousand files, not half a million tries.
+//
+// Files are not synchronised to the disk one by one, which made an import of thousands of links
+// take minutes: at the end the whole file system is synchronised once, in a thread of its own, so
+// that the user does not wait for the disk.
+class ShortcutWriter {
+public:
+    explicit ShortcutWriter(const std::filesystem::path& root) : root_(root) {}
+    ~ShortcutWriter() {
+        if (folder_fd_ >= 0)
+            close(folder_fd_);
+        if (written_ == 0)
+            return;
+        int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0)
+            std::thread([fd] {
+                syncfs(fd);
+                close(fd);
+            }).detach();
     }
-}
+    ShortcutWriter(const ShortcutWriter&) = delete;
+    ShortcutWriter& operator=(const ShortcutWriter&) = delete;
+
+    // Throws Error when the file cannot be written.
+    void write(const std::filesystem::path& folder, const std::string& name,
+               const std::string& url) {
+        // The format of WriteInternetShortcut; the address holds no line break (checked before).
+        std::string text = "[InternetShortcut]\r\nURL=" + url + "\r\n";
+        std::string base = FavoriteFileName(name);
+        int directory = folder_fd(folder);
+        int& number = next_number_[folder.string() + '/' + base];
+        for (number = std::max(number, 1);; ++number) {
+            std::string file =
+                (number == 1 ? base : base + " (" + std::to_string(number) + ")") + ".url";
+            int fd = openat(directory, file.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd < 0)
+                fail(file, errno);
+            bool written =
+                ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            int error = errno;
+            if (close(fd) != 0 && written) {
+                written = false;
+                error = errno;
+            }
+            if (!written) {
+                unlinkat(directory, file.c_str(), 0);
+                fail(file, error);
+            }
+            ++number;
+            ++written_;
+            return;
+        }
+    }
+
+private:
+    [[noreturn]] static void fail(const std::string& file, int error) {
+        throw Error("Cannot save the favorite " + file + ": " + g_strerror(error));
+    }
+    // The folder the links go into, opened once for the run of links in it (one folder at a
+    // time: a file of thousands of folders must not run out of file descriptors).
+    int folder_fd(const std::filesystem::path& folder) {
+        if (folder_fd_ >= 0 && folder == folder_)
+            return folder_fd_;
+        if (folder_fd_ >= 0)
+            close(folder_fd_);
+        folder_ = folder;
+        folder_fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder_fd_ < 0)
+            throw Error("Cannot open the folder " + folder.string() + ": " + g_strerror(errno));
+        return folder_fd_;
+    }
+
+    std::filesystem::path root_;
+    std::filesystem::path folder_;
+    int folder_fd_ = -1;
+    std::unordered_map<std::string, int> next_number_;
+    int written_ = 0;
+};
 
 std::optional<std::string> link_address(const std::filesystem::path& item) {
     std::string name = item.filename().string();
@@ -244,17 +352,60 @@ BookmarkExport ExportBookmarks(const std::filesystem::path& favorites) {
 
 BookmarkImport ImportBookmarks(std::string_view html, const std::filesystem::path& favorites) {
     BookmarkImport result;
+    ShortcutWriter writer(favorites);
     std::vector<std::filesystem::path> folders{favorites};
     std::optional<std::filesystem::path> heading; // the folder the next <DL> opens
     int lists = 0;
+    // The heading or link whose title is being read, and the text of that title so far.
+    enum class Title { None, Heading, Link } reading = Title::None;
+    std::string title;
+    std::string url;
+
+    auto skip = [&](const std::string& name, const std::string& reason) {
+        ++result.skipped;
+        if (result.skipped_entries.size() < BookmarkImport::kSkippedListed)
+            result.skipped_entries.push_back({shortened(name), reason});
+    };
+    auto title_read = [&] {
+        std::string text = plain_text(title);
+        if (reading == Title::Heading) {
+            heading = folders.back() / FavoriteFileName(text);
+        } else if (reading == Title::Link) {
+            if (!usable_address(url)) {
+                skip(text.empty() ? url : text, "no usable address");
+            } else {
+                try {
+                    writer.write(folders.back(), text.empty() ? url : text, url);
+                    ++result.added;
+                } catch (const std::exception& error) {
+                    skip(text.empty() ? url : text, error.what());
+                }
+            }
+        }
+        reading = Title::None;
+        title.clear();
+    };
+
     std::size_t at = 0;
     while (auto tag = next_tag(html, at)) {
+        if (reading != Title::None)
+            title.append(html.substr(at, tag->begin - at));
         at = tag->end;
+        if ((reading == Title::Link && tag->name == "/A") ||
+            (reading == Title::Heading && tag->name == "/H3")) {
+            title_read();
+            continue;
+        }
+        if (reading != Title::None) {
+            if (!starts_something(tag->name))
+                continue; // markup inside the title
+            title_read();
+        }
         if (tag->name == "H3") {
-            auto close = html.find("</", at);
-            std::string name = plain_text(html.substr(
-                at, close == std::string_view::npos ? std::string_view::npos : close - at));
-            heading = folders.back() / FavoriteFileName(name);
+            reading = Title::Heading;
+        } else if (tag->name == "A") {
+            reading = Title::Link;
+            url = attribute(tag->attributes, "HREF").value_or("");
         } else if (tag->name == "DL") {
             // The first list is the file's own; each later one belongs to the heading before it.
             if (lists++ == 0 && !heading)
@@ -262,39 +413,44 @@ BookmarkImport ImportBookmarks(std::string_view html, const std::filesystem::pat
             std::filesystem::path folder = heading.value_or(folders.back());
             heading.reset();
             std::error_code error;
+            bool made = false;
             if (static_cast<int>(folders.size()) <= kDeepestFolder &&
                 (std::filesystem::is_directory(std::filesystem::symlink_status(folder, error)) ||
-                 std::filesystem::create_directory(folder, error)))
+                 (made = std::filesystem::create_directory(folder, error)))) {
                 folders.push_back(folder);
-            else
+                result.folders += made ? 1 : 0;
+            } else {
                 folders.push_back(folders.back()); // its links go into the enclosing folder
+            }
         } else if (tag->name == "/DL") {
             if (folders.size() > 1)
                 folders.pop_back();
-        } else if (tag->name == "A") {
-            auto close = html.find("</A", at);
-            if (close == std::string_view::npos)
-                close = html.find("</a", at);
-            std::string title = plain_text(html.substr(
-                at, close == std::string_view::npos ? std::string_view::npos : close - at));
-            std::string url = attribute(tag->attributes, "HREF").value_or("");
-            if (!usable_address(url)) {
-                ++result.skipped;
-                continue;
-            }
-            try {
-                std::filesystem::path file =
-                    free_name(folders.back(), title.empty() ? url : title, ".url");
-                if (WriteInternetShortcut(file, url, false) == WriteResult::Written)
-                    ++result.added;
-                else
-                    ++result.skipped;
-            } catch (const std::exception&) {
-                ++result.skipped;
-            }
         }
     }
+    if (reading != Title::None) {
+        title.append(html.substr(at));
+        title_read();
+    }
     return result;
+}
+
+std::string ImportSummary(const BookmarkImport& result) {
+    auto count_of = [](int count, const char* one, const char* many) {
+        return std::to_string(count) + " " + (count == 1 ? one : many);
+    };
+    std::string text = "Imported " + count_of(result.added, "favorite", "favorites");
+    if (result.folders > 0)
+        text += " and " + count_of(result.folders, "new folder", "new folders");
+    text += ".";
+    if (result.skipped == 0)
+        return text;
+    text += "\nSkipped " + count_of(result.skipped, "entry", "entries") + ":";
+    for (const auto& entry : result.skipped_entries)
+        text += "\n    " + entry.name + " (" + entry.reason + ")";
+    int unlisted = result.skipped - static_cast<int>(result.skipped_entries.size());
+    if (unlisted > 0)
+        text += "\n    and " + count_of(unlisted, "more", "more");
+    return text;
 }
 
 } // namespace platform

@@ -1,7 +1,6 @@
 #include "history_folder.h"
 
 #include "natural_order.h"
-#include "user_message.h"
 
 #include <glib.h>
 
@@ -117,13 +116,12 @@ private:
     std::size_t next_ = 0;
 };
 
-// Reading the history may fail (a locked or unreadable file): the folder is then empty, and the
-// user hears of it once.
+// Reading the history may fail (an unreadable file): the folder is then empty. The store has
+// told the user already.
 template <typename Read> std::unique_ptr<IEnumIDList> enumerate(Read&& read) {
     try {
         return std::make_unique<ListEnum>(read());
-    } catch (const HistoryError& error) {
-        ReportProblemOnce(error.what());
+    } catch (const HistoryError&) {
         return nullptr;
     }
 }

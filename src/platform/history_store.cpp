@@ -4,8 +4,12 @@
 #include "user_message.h"
 
 #include <glib.h>
+#include <glibmm/main.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <exception>
 #include <map>
 
 namespace platform {
@@ -14,6 +18,7 @@ namespace {
 constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
 constexpr std::int64_t kMicrosPerHour = 3'600'000'000;
 constexpr int kBusyTimeoutMs = 1000;
+constexpr unsigned kRetrySeconds = 1;
 
 const char* const kSchema = "CREATE TABLE IF NOT EXISTS visits("
                             "  id INTEGER PRIMARY KEY,"
@@ -26,19 +31,30 @@ const char* const kSchema = "CREATE TABLE IF NOT EXISTS visits("
 
 // The file is damaged (or is no database at all).
 struct Corrupt {};
+// Another connection holds the lock the work needs.
+struct Busy {};
+// What went wrong, as the user is told of it: once for each kind, whatever the reason in detail
+// (reading and writing the same broken file fail with different reasons).
+enum Incident : int { kOther, kReadOnly, kLocked, kDamaged, kMovedAside };
 
-bool is_corruption(int rc) {
-    int primary = rc & 0xFF;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
+// Any other failure.
+struct Failure {
+    std::string reason;
+    Incident incident = kOther;
+};
 
 void check(sqlite3* db, int rc) {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
         return;
-    if (is_corruption(rc))
+    int primary = rc & 0xFF;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
         throw Corrupt{};
-    throw HistoryError(std::string("The history could not be used: ") +
-                       (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        throw Busy{};
+    int error = db ? sqlite3_system_errno(db) : 0;
+    bool read_only = primary == SQLITE_READONLY ||
+                     (primary == SQLITE_CANTOPEN && (error == EACCES || error == EROFS));
+    throw Failure{db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), read_only ? kReadOnly : kOther};
 }
 
 struct Finalizer {
@@ -102,114 +118,292 @@ void HistoryStore::Closer::operator()(sqlite3* db) const {
 
 HistoryStore::HistoryStore(std::filesystem::path file, int days_to_keep, ProblemHandler on_problem)
     : file_(std::move(file)), days_to_keep_(days_to_keep < 0 ? 0 : days_to_keep),
-      on_problem_(std::move(on_problem)) {}
+      on_problem_(std::move(on_problem)), busy_timeout_ms_(kBusyTimeoutMs) {}
 
-HistoryStore::~HistoryStore() = default;
-
-void HistoryStore::open() {
-    sqlite3* raw = nullptr;
-    int rc =
-        sqlite3_open_v2(file_.c_str(), &raw,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    std::unique_ptr<sqlite3, Closer> db(raw);
-    check(db.get(), rc);
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-    exec(db.get(), "PRAGMA journal_mode=WAL");
-    exec(db.get(), "PRAGMA synchronous=NORMAL");
-    exec(db.get(), kSchema);
-    db_ = std::move(db);
-    last_prune_ = history_now();
-    Statement(db_.get(), "DELETE FROM visits WHERE time < ?")
-        .bind(last_prune_ - days_to_keep_ * kMicrosPerDay)
-        .step();
+HistoryStore::~HistoryStore() {
+    try {
+        if (!waiting_.empty())
+            write_waiting(false, 0);
+    } catch (...) {
+        // What the database does not take now is lost.
+    }
+    retry_.disconnect();
 }
 
-sqlite3* HistoryStore::db() {
-    if (!db_)
-        open();
-    return db_.get();
+HistoryStore::Connection HistoryStore::open_connection(int flags, const std::string& name) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    Connection db(raw);
+    check(db.get(), rc);
+    sqlite3_busy_timeout(db.get(), busy_timeout_ms_);
+    return db;
+}
+
+sqlite3* HistoryStore::reader() {
+    if (writer_)
+        return writer_.get();
+    if (reader_)
+        return reader_.get();
+    std::error_code ignored;
+    if (!std::filesystem::exists(file_, ignored))
+        return nullptr; // no visits yet
+    try {
+        reader_ = open_connection(SQLITE_OPEN_READONLY, file_.string());
+        reader_snapshot_ = false;
+        check(reader_.get(), sqlite3_exec(reader_.get(), "SELECT 1 FROM sqlite_master LIMIT 1",
+                                          nullptr, nullptr, nullptr));
+    } catch (const Failure&) {
+        reader_.reset();
+        // Even a reader needs the log's shared memory file, which a folder that cannot be
+        // written cannot take: the file as it is then, read without locks.
+        g_autofree char* uri = g_filename_to_uri(file_.c_str(), nullptr, nullptr);
+        if (!uri)
+            throw Failure{"the file name cannot be used"};
+        reader_ = open_connection(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                  std::string(uri) + "?immutable=1");
+        reader_snapshot_ = true;
+    }
+    return reader_.get();
+}
+
+sqlite3* HistoryStore::writer() {
+    if (writer_)
+        return writer_.get();
+    Connection db = open_connection(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, file_.string());
+    try {
+        exec(db.get(), "PRAGMA journal_mode=WAL");
+        exec(db.get(), "PRAGMA synchronous=NORMAL");
+        exec(db.get(), kSchema);
+    } catch (const Corrupt&) {
+        // Closing the last connection deletes the log: it stays open until the log has gone
+        // aside with the file.
+        reader_ = std::move(db);
+        reader_snapshot_ = false;
+        throw;
+    }
+    writer_ = std::move(db);
+    reader_.reset();
+    return writer_.get();
+}
+
+void HistoryStore::report(int incident, const std::string& text) {
+    if (on_problem_ && reported_.insert(incident).second)
+        on_problem_(text);
 }
 
 void HistoryStore::move_aside() {
-    db_.reset();
-    std::error_code ignored;
+    if (moved_aside_)
+        throw Failure{"the file is damaged", kDamaged};
+    // Closing the connections would delete the log; they close once it has been moved.
+    struct Close {
+        HistoryStore& store;
+        ~Close() {
+            store.writer_.reset();
+            store.reader_.reset();
+        }
+    } close{*this};
     std::filesystem::path corrupt = file_;
     corrupt += ".corrupt";
-    std::filesystem::rename(file_, corrupt, ignored);
+    std::error_code error;
+    std::filesystem::rename(file_, corrupt, error);
+    if (error)
+        throw Failure{"the file is damaged and cannot be moved aside (" + error.message() + ")",
+                      kDamaged};
+    // The log and its index go along under the names that belong to the moved file: the log may
+    // hold what the file lacks.
     for (const char* suffix : {"-wal", "-shm"}) {
         std::filesystem::path part = file_;
         part += suffix;
-        std::filesystem::remove(part, ignored);
+        std::filesystem::path moved = corrupt;
+        moved += suffix;
+        std::error_code ignored;
+        if (std::filesystem::exists(std::filesystem::symlink_status(part, ignored)))
+            std::filesystem::rename(part, moved, ignored);
+        else
+            std::filesystem::remove(moved, ignored); // left from a file moved aside before
     }
     moved_aside_ = true;
-    if (on_problem_)
-        on_problem_("The history file was damaged. It was moved aside as " + corrupt.string() +
-                    " and a new history was started.");
+    report(kMovedAside, "The history file was damaged. It was moved aside as " + corrupt.string() +
+                            " and a new history was started.");
 }
 
 // Runs the work; a damaged file is moved aside once and the work is tried again on a fresh one.
-template <typename Work> auto HistoryStore::guarded(Work&& work) {
+// Failures are thrown as HistoryError, and told unless `tell` is false (when the caller shows
+// the error); a busy database is left to the caller.
+template <typename Work> auto HistoryStore::guarded(Work&& work, bool tell) {
     try {
-        return work();
-    } catch (const Corrupt&) {
-        if (moved_aside_)
-            throw HistoryError("The history file is damaged");
-        move_aside();
+        try {
+            return work();
+        } catch (const Corrupt&) {
+            move_aside();
+        }
+        try {
+            return work();
+        } catch (const Corrupt&) {
+            throw Failure{"the file is damaged", kDamaged};
+        }
+    } catch (const Failure& failure) {
+        std::string text =
+            failure.incident == kReadOnly
+                ? "The history cannot be saved: " + file_.parent_path().string() +
+                      " cannot be written. The history is still shown, but the pages you visit "
+                      "are not added to it."
+                : "The history in " + file_.string() + " cannot be used: " + failure.reason + ".";
+        if (tell)
+            report(failure.incident, text);
+        throw HistoryError(text);
     }
-    try {
-        return work();
-    } catch (const Corrupt&) {
-        throw HistoryError("The history file is damaged");
-    }
+}
+
+// Reading: a database that stays busy is a failure like any other.
+template <typename Read> auto HistoryStore::read(Read&& work) {
+    struct DropSnapshot {
+        HistoryStore& store;
+        ~DropSnapshot() {
+            if (store.reader_snapshot_)
+                store.reader_.reset();
+        }
+    } drop{*this};
+    return guarded([&] {
+        try {
+            return work(reader());
+        } catch (const Busy&) {
+            throw Failure{"another program keeps it locked", kLocked};
+        }
+    });
+}
+
+std::int64_t HistoryStore::kept_from() const {
+    return history_now() - days_to_keep_ * kMicrosPerDay;
 }
 
 std::int64_t HistoryStore::AddVisit(const std::string& url, const std::string& title,
                                     std::int64_t time) {
     if (days_to_keep_ == 0)
         return 0;
-    return guarded([&] {
-        sqlite3* d = db();
-        if (time - last_prune_ > kMicrosPerHour) {
-            Prune(time - days_to_keep_ * kMicrosPerDay);
-            last_prune_ = time;
-        }
-        Statement(d, "INSERT INTO visits(url, host, title, time) VALUES(?, ?, ?, ?)")
-            .bind(url)
-            .bind(HostOf(url))
-            .bind(one_line(title))
-            .bind(time)
-            .step();
-        return static_cast<std::int64_t>(sqlite3_last_insert_rowid(d));
-    });
+    if (time - last_prune_ > kMicrosPerHour) {
+        change(
+            {Change::Kind::Prune, ++next_serial_, 0, "", "", time - days_to_keep_ * kMicrosPerDay});
+        last_prune_ = time;
+    }
+    std::int64_t serial = ++next_serial_;
+    change({Change::Kind::Visit, serial, -serial, url, one_line(title), time});
+    auto written = written_late_.find(-serial);
+    if (written == written_late_.end())
+        return -serial; // waits
+    std::int64_t id = written->second;
+    written_late_.erase(written);
+    return id;
 }
 
 void HistoryStore::SetTitle(std::int64_t visit, const std::string& title) {
-    guarded([&] {
-        Statement(db(), "UPDATE visits SET title = ? WHERE id = ?")
-            .bind(one_line(title))
-            .bind(visit)
-            .step();
-    });
+    if (visit == 0)
+        return;
+    for (Change& waiting : waiting_)
+        if (waiting.kind == Change::Kind::Visit && waiting.visit == visit) {
+            waiting.title = one_line(title);
+            return;
+        }
+    change({Change::Kind::Title, ++next_serial_, visit, "", one_line(title), 0});
 }
 
 void HistoryStore::Prune(std::int64_t before) {
-    guarded([&] { Statement(db(), "DELETE FROM visits WHERE time < ?").bind(before).step(); });
+    // Asked for by the user, who is shown its error by the caller.
+    change({Change::Kind::Prune, ++next_serial_, 0, "", "", before, false});
+}
+
+void HistoryStore::change(Change change) {
+    // Changes that wait met a busy database a moment ago: no waiting for it again.
+    bool quick = !waiting_.empty();
+    std::int64_t own = change.serial;
+    waiting_.push_back(std::move(change));
+    write_waiting(quick, own);
+}
+
+void HistoryStore::write_waiting(bool quick, std::int64_t own) {
+    struct BusyTimeout {
+        HistoryStore& store;
+        void set(int milliseconds) {
+            store.busy_timeout_ms_ = milliseconds;
+            if (store.writer_)
+                sqlite3_busy_timeout(store.writer_.get(), milliseconds);
+        }
+        ~BusyTimeout() { set(kBusyTimeoutMs); }
+    } busy_timeout{*this};
+    busy_timeout.set(quick ? 0 : kBusyTimeoutMs);
+    std::exception_ptr own_failure;
+    while (!waiting_.empty()) {
+        const Change& next = waiting_.front();
+        try {
+            guarded([&] { apply(waiting_.front()); }, next.serial != own || next.told_here);
+        } catch (const Busy&) {
+            if (!retry_.connected())
+                retry_ = Glib::signal_timeout().connect_seconds(
+                    [this] {
+                        write_waiting(true, 0);
+                        return !waiting_.empty();
+                    },
+                    kRetrySeconds);
+            break;
+        } catch (const HistoryError&) {
+            // Told to the user; the change cannot be written and goes.
+            if (waiting_.front().serial == own)
+                own_failure = std::current_exception();
+        }
+        waiting_.pop_front();
+    }
+    if (own_failure)
+        std::rethrow_exception(own_failure);
+}
+
+void HistoryStore::apply(Change& change) {
+    sqlite3* db = writer();
+    switch (change.kind) {
+    case Change::Kind::Visit:
+        Statement(db, "INSERT INTO visits(url, host, title, time) VALUES(?, ?, ?, ?)")
+            .bind(change.url)
+            .bind(HostOf(change.url))
+            .bind(change.title)
+            .bind(change.time)
+            .step();
+        written_late_[change.visit] = sqlite3_last_insert_rowid(db);
+        break;
+    case Change::Kind::Title: {
+        std::int64_t id = change.visit;
+        if (id < 0) {
+            auto written = written_late_.find(id);
+            if (written == written_late_.end())
+                return; // the visit could not be written
+            id = written->second;
+        }
+        Statement(db, "UPDATE visits SET title = ? WHERE id = ?")
+            .bind(change.title)
+            .bind(id)
+            .step();
+        break;
+    }
+    case Change::Kind::Prune:
+        Statement(db, "DELETE FROM visits WHERE time < ?").bind(change.time).step();
+        break;
+    }
 }
 
 bool HistoryStore::AnyVisit(std::int64_t from, std::int64_t to) {
-    return guarded([&] {
-        return Statement(db(), "SELECT 1 FROM visits WHERE time >= ? AND time < ? LIMIT 1")
-            .bind(from)
-            .bind(to)
-            .step();
+    return read([&](sqlite3* db) {
+        return db && Statement(db, "SELECT 1 FROM visits WHERE time >= ? AND time < ? LIMIT 1")
+                         .bind(std::max(from, kept_from()))
+                         .bind(to)
+                         .step();
     });
 }
 
 std::vector<std::string> HistoryStore::Hosts(std::int64_t from, std::int64_t to) {
-    return guarded([&] {
+    return read([&](sqlite3* db) {
         std::vector<std::string> hosts;
-        Statement query(db(), "SELECT DISTINCT host FROM visits WHERE time >= ? AND time < ?");
-        query.bind(from).bind(to);
+        if (!db)
+            return hosts;
+        Statement query(db, "SELECT DISTINCT host FROM visits WHERE time >= ? AND time < ?");
+        query.bind(std::max(from, kept_from())).bind(to);
         while (query.step())
             hosts.push_back(query.text(0));
         return hosts;
@@ -218,10 +412,13 @@ std::vector<std::string> HistoryStore::Hosts(std::int64_t from, std::int64_t to)
 
 std::vector<HistoryStore::Page> HistoryStore::Pages(const std::string& host, std::int64_t from,
                                                     std::int64_t to) {
-    return guarded([&] {
-        Statement query(db(), "SELECT url, title FROM visits WHERE host = ? AND time >= ? AND "
-                              "time < ? ORDER BY time");
-        query.bind(host).bind(from).bind(to);
+    return read([&](sqlite3* db) {
+        std::vector<Page> pages;
+        if (!db)
+            return pages;
+        Statement query(db, "SELECT url, title FROM visits WHERE host = ? AND time >= ? AND "
+                            "time < ? ORDER BY time");
+        query.bind(host).bind(std::max(from, kept_from())).bind(to);
         std::map<std::string, std::string> titles;
         while (query.step()) {
             std::string title = query.text(1);
@@ -229,7 +426,6 @@ std::vector<HistoryStore::Page> HistoryStore::Pages(const std::string& host, std
             if (!title.empty())
                 kept = std::move(title);
         }
-        std::vector<Page> pages;
         pages.reserve(titles.size());
         for (auto& [url, title] : titles)
             pages.push_back(Page{url, std::move(title)});

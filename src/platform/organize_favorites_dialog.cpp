@@ -1,20 +1,25 @@
 #include "organize_favorites_dialog.h"
 
 #include "add_favorite_dialog.h"
+#include "bookmark_html.h"
 #include "errors.h"
 #include "favorites_files.h"
+#include "small_file.h"
 #include "user_message.h"
 
+#include <glib.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/buttonbox.h>
 #include <gtkmm/comboboxtext.h>
-
+#include <gtkmm/filechooserdialog.h>
 
 namespace platform {
 namespace {
 
 constexpr int kDeepestFolder = 16;
+// Bookmark files of many thousand links stay far below this.
+constexpr std::size_t kLargestBookmarkFile = 64 * 1024 * 1024;
 
 } // namespace
 
@@ -27,6 +32,7 @@ OrganizeFavoritesDialog::OrganizeFavoritesDialog(Gtk::Window* parent, std::files
         return AskForText(this, "Organize Favorites", prompt, initial);
     };
     AskFolder = [this] { return choose_folder(); };
+    ChooseBookmarkFile = [this](bool import) { return choose_bookmark_file(import); };
     Confirm = [this](const std::string& question) { return AskYesNo(this, question); };
 
     store_ = Gtk::TreeStore::create(columns_);
@@ -50,6 +56,8 @@ OrganizeFavoritesDialog::OrganizeFavoritesDialog(Gtk::Window* parent, std::files
     add("_Rename", &OrganizeFavoritesDialog::RenameClick);
     add("_Move to Folder...", &OrganizeFavoritesDialog::MoveClick);
     add("_Delete", &OrganizeFavoritesDialog::DeleteClick);
+    add("_Import...", &OrganizeFavoritesDialog::ImportClick);
+    add("_Export...", &OrganizeFavoritesDialog::ExportClick);
 
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     row->set_border_width(12);
@@ -173,6 +181,58 @@ void OrganizeFavoritesDialog::DeleteClick() {
         }
         return std::nullopt;
     });
+}
+
+void OrganizeFavoritesDialog::ImportClick() {
+    auto file = ChooseBookmarkFile(true);
+    if (!file)
+        return;
+    std::optional<std::string> html = ReadSmallFile(file->string(), kLargestBookmarkFile);
+    if (!html) {
+        ShowMessage("The bookmark file " + file->string() + " could not be read.");
+        return;
+    }
+    BookmarkImport result = ImportBookmarks(*html, root_);
+    Reload();
+    ShowMessage(ImportSummary(result));
+}
+
+void OrganizeFavoritesDialog::ExportClick() {
+    auto file = ChooseBookmarkFile(false);
+    if (!file)
+        return;
+    BookmarkExport result = ExportBookmarks(root_);
+    g_autoptr(GError) error = nullptr;
+    if (!g_file_set_contents(file->c_str(), result.html.data(),
+                             static_cast<gssize>(result.html.size()), &error)) {
+        ShowMessage(std::string("The favorites could not be exported: ") + error->message);
+        return;
+    }
+    ShowMessage("Exported " + std::to_string(result.links) +
+                (result.links == 1 ? " favorite" : " favorites") + " to " + file->string() + ".");
+}
+
+std::optional<std::filesystem::path> OrganizeFavoritesDialog::choose_bookmark_file(bool import) {
+    Gtk::FileChooserDialog chooser(*this, import ? "Import Favorites" : "Export Favorites",
+                                   import ? Gtk::FILE_CHOOSER_ACTION_OPEN
+                                          : Gtk::FILE_CHOOSER_ACTION_SAVE);
+    chooser.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
+    chooser.add_button(import ? "_Import" : "_Export", Gtk::RESPONSE_OK);
+    chooser.set_do_overwrite_confirmation(true);
+    auto html = Gtk::FileFilter::create();
+    html->set_name("Bookmark files (*.htm, *.html)");
+    html->add_pattern("*.htm");
+    html->add_pattern("*.html");
+    chooser.add_filter(html);
+    auto all = Gtk::FileFilter::create();
+    all->set_name("All files");
+    all->add_pattern("*");
+    chooser.add_filter(all);
+    if (!import)
+        chooser.set_current_name("bookmarks.html");
+    if (chooser.run() != Gtk::RESPONSE_OK)
+        return std::nullopt;
+    return std::filesystem::path(chooser.get_filename());
 }
 
 std::optional<std::filesystem::path> OrganizeFavoritesDialog::choose_folder() {

@@ -12,8 +12,8 @@
 
 namespace platform {
 
-// "Organize Favorites": the Favorites folder as a tree, with new folder, rename, move to folder and
-// delete (to the desktop's trash where there is one).
+// "Organize Favorites": the Favorites folder as a tree, with new folder, rename, move to folder,
+// delete (to the desktop's trash where there is one), and import and export of bookmark files.
 class OrganizeFavoritesDialog : public Gtk::Dialog {
 public:
     OrganizeFavoritesDialog(Gtk::Window* parent, std::filesystem::path root);
@@ -28,12 +28,18 @@ public:
     void RenameClick();
     void MoveClick();
     void DeleteClick();
+    // Imports a bookmark file chosen by the user into the Favorites folder and tells what was
+    // added and what was skipped; exports the folder into a bookmark file.
+    void ImportClick();
+    void ExportClick();
 
     // The questions the commands ask; tests answer for the user.
     std::function<std::optional<std::string>(const std::string& prompt, const std::string& initial)>
         AskText;
     std::function<std::optional<std::filesystem::path>()> AskFolder;
     std::function<bool(const std::string& question)> Confirm;
+    // The bookmark file to import from (true) or export to; none when the user cancels.
+    std::function<std::optional<std::filesystem::path>(bool import)> ChooseBookmarkFile;
 
     Gtk::TreeView Tree;
 
@@ -50,6 +56,7 @@ private:
     };
     void fill(const std::filesystem::path& folder, const Gtk::TreeNodeChildren* parent, int depth);
     std::optional<std::filesystem::path> choose_folder();
+    std::optional<std::filesystem::path> choose_bookmark_file(bool import);
     // Runs a change; its error is shown and the tree is read again.
     void change(const std::function<std::optional<std::filesystem::path>()>& work);
 

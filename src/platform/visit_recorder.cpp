@@ -11,6 +11,8 @@ namespace {
 template <typename Write> void write_history(Write&& write) {
     try {
         write();
+    } catch (const HistoryError&) {
+        // The store has told the user, once for the whole incident.
     } catch (const std::exception& error) {
         ReportProblemOnce(std::string("The history could not be saved: ") + error.what());
     }

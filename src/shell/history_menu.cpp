@@ -2,7 +2,10 @@
 
 #include "ie_utils.h"
 
+#include "platform/item_id_list.h"
 #include "platform/registry.h"
+
+#include <algorithm>
 
 using namespace ieutils;
 
@@ -33,6 +36,7 @@ void THistoryMenu::BuildMenu() {
 void THistoryMenu::FillHistoryRoot() {
     Entries_.clear();
     NextTag_ = 0;
+    TopLevelCount_ = 0;
     std::shared_ptr<platform::IShellFolder> history = Desktop->BindToObject(HistoryIdList.get());
     std::unique_ptr<platform::IEnumIDList> children =
         history ? history->EnumObjects(kEverything) : nullptr;
@@ -50,6 +54,34 @@ void THistoryMenu::FillHistoryRoot() {
         Entries_.push_back(std::move(entry));
         AddEntryItem(RootItem(), std::move(item));
     }
+    TopLevelCount_ = Entries_.size();
+}
+
+bool THistoryMenu::TopLevelLacksAGroup() {
+    std::shared_ptr<platform::IShellFolder> history = Desktop->BindToObject(HistoryIdList.get());
+    std::unique_ptr<platform::IEnumIDList> children =
+        history ? history->EnumObjects(kEverything) : nullptr;
+    if (!children)
+        return false;
+    std::size_t top = std::min(TopLevelCount_, Entries_.size());
+    while (ShellIdList child{children->Next()}) {
+        auto id = platform::IdListItems(child.get());
+        bool shown = std::any_of(Entries_.begin(), Entries_.begin() + static_cast<long>(top),
+                                 [&](const std::unique_ptr<TMenuEntry>& entry) {
+                                     return platform::IdListItems(entry->RelativeId.get()) == id;
+                                 });
+        if (!shown)
+            return true;
+    }
+    return false;
+}
+
+void THistoryMenu::RootOpening() {
+    // The top level is filled when the menu is built and after each choice. Visits in a group it
+    // lacks (the first ones of a fresh profile, the first of a new day) would stay out of sight
+    // until then, so it is filled again first.
+    if (RootItem() && TopLevelLacksAGroup())
+        RefreshMenu();
 }
 
 void THistoryMenu::FillFolderMenu(Gtk::MenuItem* parent, int index) {
@@ -110,4 +142,5 @@ void THistoryMenu::RefreshMenu() {
 void THistoryMenu::FreeEntries() {
     Entries_.clear();
     NextTag_ = 0;
+    TopLevelCount_ = 0;
 }

@@ -14,7 +14,8 @@ class Window;
 
 // Hangs the History folder into a main menu as one top-level menu: its groups in the shell's
 // order, sub-menus enumerated when first opened; choosing a page reports its URL, and the whole
-// menu is rebuilt afterwards.
+// menu is rebuilt afterwards. It is also rebuilt when it opens and the folder holds a group that
+// its top level lacks.
 class THistoryMenu : public TShellMenu {
 public:
     explicit THistoryMenu(Gtk::Window* AOwner);
@@ -28,6 +29,8 @@ public:
     void BuildMenu();
     void RefreshMenu() override;
     void EntryClick(TMenuItem* Sender) override;
+    // Fills the top level again first when the History folder holds a group that it lacks.
+    void RootOpening() override;
 
     // The entries of the items below the top item; an item's Tag is its index here.
     const std::vector<std::unique_ptr<TMenuEntry>>& Entries() const { return Entries_; }
@@ -37,8 +40,10 @@ private:
     void FillHistoryRoot();
     void FillFolderMenu(Gtk::MenuItem* parent, int index);
     void FreeEntries();
+    bool TopLevelLacksAGroup();
 
     int NextTag_ = 0;
+    std::size_t TopLevelCount_ = 0; // the first entries are those of the top level
     std::vector<std::unique_ptr<TMenuEntry>> Entries_;
     platform::ShellIdList HistoryIdList;
     std::shared_ptr<platform::IShellFolder> Desktop;

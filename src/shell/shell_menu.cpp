@@ -39,7 +39,13 @@ Gtk::Menu* TShellMenu::SubMenu(Gtk::MenuItem* item) {
     auto* menu = Gtk::make_managed<Gtk::Menu>();
     item->set_submenu(*menu);
     // Connected before the menu is shown, so that its items are there when it is laid out.
-    menu->signal_show().connect([this, item] { CreatePendingItems(item); }, false);
+    menu->signal_show().connect(
+        [this, item] {
+            if (item == root_item_.get())
+                RootOpening();
+            CreatePendingItems(item);
+        },
+        false);
     return menu;
 }
 
@@ -91,6 +97,8 @@ void TShellMenu::CreatePendingItems(Gtk::MenuItem* parent) {
 }
 
 void TShellMenu::SubmenuOpening(Gtk::MenuItem* item) {
+    if (item && item == root_item_.get())
+        RootOpening();
     if (auto* entry = dynamic_cast<TMenuItem*>(item);
         entry && entry->Tag >= 0 && entry->get_submenu())
         EntryClick(entry);

@@ -53,6 +53,8 @@ public:
 
     virtual void EntryClick(TMenuItem* Sender) = 0;
     virtual void RefreshMenu() = 0;
+    // The top item's menu is about to open, before its waiting items are made.
+    virtual void RootOpening() {}
 
 protected:
     struct PendingItem {

@@ -9,6 +9,9 @@
 #include "platform/favorites_files.h"
 #include "platform/ini_file.h"
 #include "platform/organize_favorites_dialog.h"
+#include "platform/user_message.h"
+
+#include <gtkmm/button.h>
 
 namespace testing_support {
 namespace {
@@ -145,6 +148,31 @@ TEST(Bookmarks, ImportGoesOnPastBadEntries) {
               (std::vector<std::string>{"Ok & fine.url", "Untitled/", "Untitled/Inner bold.url"}));
 }
 
+// A title that is left open ends where the next entry or list begins, never at a closing tag far
+// down the file; descriptions are no part of titles.
+TEST(Bookmarks, TitlesEndWhereTheNextEntryBegins) {
+    auto root = fresh_folder();
+    write_url(root / "One.url", "https://older.example/");
+    BookmarkImport imported =
+        ImportBookmarks(read_file(fs::path(ZELVANE_FIXTURES_DIR) / "bookmarks.html"), root);
+    EXPECT_EQ(imported.added, 4);
+    EXPECT_EQ(imported.folders, 2);
+    EXPECT_EQ(tree(root), (std::vector<std::string>{
+                              "One (2).url", "One.url", "Reading/", "Reading/News & more.url",
+                              "Tools/", "Tools/Search here.url", "Two, never closed.url"}));
+    EXPECT_EQ(url_in(root / "Reading" / "News & more.url"), "https://news.example/?a=1&b=2");
+    EXPECT_EQ(ImportSummary(imported), "Imported 4 favorites and 2 new folders.\n"
+                                       "Skipped 2 entries:\n"
+                                       "    No address (no usable address)\n"
+                                       "    Bad (no usable address)");
+    // Many links of one name are numbered on.
+    std::string same;
+    for (int i = 0; i < 3; ++i)
+        same += "<DT><A HREF=\"https://home" + std::to_string(i) + ".example/\">Home</A>\n";
+    EXPECT_EQ(ImportBookmarks(same, root).added, 3);
+    EXPECT_EQ(url_in(root / "Home (3).url"), "https://home2.example/");
+}
+
 TEST(AddFavoriteDialog, FilesThePageInTheChosenFolder) {
     auto root = fresh_folder();
     fs::create_directories(root / "News");
@@ -199,6 +227,54 @@ TEST(OrganizeFavoritesDialog, CommandsWorkOnTheSelection) {
     dialog.DeleteClick();
     EXPECT_EQ(tree(root),
               (std::vector<std::string>{"Archive/", "Archive/Inner/", "Archive/Renamed.url"}));
+}
+
+// Import and Export are two buttons of the dialog: the user chooses the file, the tree shows what
+// came in, and a message tells what was added and what was skipped.
+TEST(OrganizeFavoritesDialog, ImportAndExportButtons) {
+    auto root = fresh_folder();
+    write_url(root / "Site.url", "http://site.example/");
+    auto exported = fresh_folder("exported") / "bookmarks.html";
+    OrganizeFavoritesDialog dialog(nullptr, root);
+    std::vector<bool> asked;
+    dialog.ChooseBookmarkFile = [&](bool import) -> std::optional<fs::path> {
+        asked.push_back(import);
+        return import ? fs::path(ZELVANE_FIXTURES_DIR) / "bookmarks.html" : exported;
+    };
+    std::vector<std::string> messages;
+    SetMessageHandler([&](const std::string& text) { messages.push_back(text); });
+    auto click = [&](const std::string& label) {
+        std::vector<Gtk::Widget*> widgets{&dialog};
+        while (!widgets.empty()) {
+            Gtk::Widget* widget = widgets.back();
+            widgets.pop_back();
+            if (auto* button = dynamic_cast<Gtk::Button*>(widget);
+                button && button->get_label() == label) {
+                button->clicked();
+                return;
+            }
+            if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+                for (Gtk::Widget* child : container->get_children())
+                    widgets.push_back(child);
+        }
+        ADD_FAILURE() << "no button " << label;
+    };
+
+    click("_Import...");
+    EXPECT_TRUE(dialog.Select(root / "Tools" / "Search here.url"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].substr(0, messages[0].find('\n')),
+              "Imported 4 favorites and 2 new folders.");
+    EXPECT_NE(messages[0].find("No address (no usable address)"), std::string::npos);
+
+    click("_Export...");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], "Exported 5 favorites to " + exported.string() + ".");
+    auto copy = fresh_folder("copy");
+    EXPECT_EQ(ImportBookmarks(read_file(exported), copy).added, 5);
+    EXPECT_EQ(tree(copy), tree(root));
+    SetMessageHandler({});
+    EXPECT_EQ(asked, (std::vector<bool>{true, false}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // THistoryMenu over a history file of its own and a clock that stands still.
 
+#include "shell/history_fixture.h"
 #include "shell/shell_fixture.h"
 #include "support/main_loop.h"
 
@@ -8,6 +9,8 @@
 #include "platform/history_folder.h"
 
 #include <gtkmm/menubar.h>
+
+#include <optional>
 
 namespace testing_support {
 namespace {
@@ -20,19 +23,26 @@ std::int64_t local_time(int year, int month, int day, int hour) {
 class HistoryMenuTest : public ::testing::Test {
 protected:
     HistoryMenuTest() : store(fresh_folder() / "history.sqlite", 3650) {
-        platform::SetHistorySource(
-            {[this]() -> platform::HistoryStore& { return store; }, [this] { return now; }});
+        use(store);
         for (const char* caption : {"_File", "_Edit", "_View"})
             bar.append(*Gtk::make_managed<Gtk::MenuItem>(caption, true));
-        store.AddVisit("https://www.example.org/b", "Beta", local_time(2024, 5, 15, 9));
-        store.AddVisit("https://www.example.org/a10", "Page 10", local_time(2024, 5, 15, 9));
-        store.AddVisit("https://www.example.org/a9", "page 9", local_time(2024, 5, 15, 10));
-        store.AddVisit("file:///home/me/notes.html", "Notes", local_time(2024, 5, 15, 8));
-        store.AddVisit("http://news.example.net/", "News", local_time(2024, 5, 15, 8));
-        store.AddVisit("http://monday.example/", "Monday's", local_time(2024, 5, 13, 8));
-        store.AddVisit("http://old.example/", "Old", local_time(2024, 5, 1, 8));
+        add_visits(store);
     }
     ~HistoryMenuTest() override { platform::SetHistorySource({}); }
+
+    void use(platform::HistoryStore& history) {
+        platform::SetHistorySource(
+            {[&history]() -> platform::HistoryStore& { return history; }, [this] { return now; }});
+    }
+    static void add_visits(platform::HistoryStore& history) {
+        history.AddVisit("https://www.example.org/b", "Beta", local_time(2024, 5, 15, 9));
+        history.AddVisit("https://www.example.org/a10", "Page 10", local_time(2024, 5, 15, 9));
+        history.AddVisit("https://www.example.org/a9", "page 9", local_time(2024, 5, 15, 10));
+        history.AddVisit("file:///home/me/notes.html", "Notes", local_time(2024, 5, 15, 8));
+        history.AddVisit("http://news.example.net/", "News", local_time(2024, 5, 15, 8));
+        history.AddVisit("http://monday.example/", "Monday's", local_time(2024, 5, 13, 8));
+        history.AddVisit("http://old.example/", "Old", local_time(2024, 5, 1, 8));
+    }
 
     std::unique_ptr<THistoryMenu> build(int menupos = 4) {
         auto menu = std::make_unique<THistoryMenu>(nullptr);
@@ -140,6 +150,58 @@ TEST_F(HistoryMenuTest, EmptyHistoryLeavesTheMenuEmpty) {
     now = local_time(2025, 1, 1, 12);
     auto menu = build();
     EXPECT_TRUE(captions(menu->RootItem()).empty());
+}
+
+// The history a program finds at its start, in a file that another program holds locked or in a
+// data folder that cannot be written: the menu shows it all the same.
+TEST_F(HistoryMenuTest, LockedOrReadOnlyHistoryIsShown) {
+    for (bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked by another program" : "read-only data folder");
+        auto folder = fresh_folder(locked ? "locked" : "read-only");
+        auto file = folder / "history.sqlite";
+        {
+            platform::HistoryStore earlier(file, 3650);
+            add_visits(earlier);
+        }
+        std::optional<LockedHistory> lock;
+        std::optional<ReadOnlyFolder> read_only;
+        if (locked)
+            lock.emplace(file);
+        else
+            read_only.emplace(folder);
+        platform::HistoryStore history(file, 3650);
+        use(history);
+        auto menu = build();
+        EXPECT_EQ(captions(menu->RootItem()),
+                  (std::vector<std::string>{"Today", "Monday", "2 Weeks Ago"}));
+        TMenuItem* site = open(*menu, open(*menu, menu->RootItem(), "Today"), "www.example.org");
+        EXPECT_EQ(captions(site), (std::vector<std::string>{"Beta", "page 9", "Page 10"}));
+        menu.reset();
+        use(store);
+    }
+}
+
+// A fresh profile: the top level is built empty at start; the visits made since are there when the
+// menu is opened.
+TEST_F(HistoryMenuTest, VisitsSinceTheStartAppearWhenTheMenuOpens) {
+    now = local_time(2025, 1, 1, 12);
+    auto menu = build();
+    ASSERT_TRUE(captions(menu->RootItem()).empty());
+    store.AddVisit("https://first.example/", "First", local_time(2025, 1, 1, 11));
+    Gtk::Menu* top = menu->RootItem()->get_submenu();
+    top->show(); // as the menu bar opens it
+    EXPECT_EQ(captions(menu->RootItem()), (std::vector<std::string>{"Today"}));
+    TMenuItem* today = item_named(menu->RootItem(), "Today");
+    top->hide();
+    // Opened again with nothing new, it is not built again.
+    top->show();
+    EXPECT_EQ(item_named(menu->RootItem(), "Today"), today);
+    top->hide();
+    // The first visit of a new day brings its group.
+    now = local_time(2025, 1, 2, 12);
+    store.AddVisit("https://second.example/", "Second", local_time(2025, 1, 2, 9));
+    menu->SubmenuOpening(menu->RootItem());
+    EXPECT_EQ(captions(menu->RootItem()), (std::vector<std::string>{"Today", "Wednesday"}));
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 // clock, and the visits the browser control records.
 
 #include "platform/browser_fixture.h"
+#include "shell/history_fixture.h"
 #include "shell/shell_fixture.h"
+#include "support/main_loop.h"
 
 #include "platform/history_folder.h"
 #include "platform/history_store.h"
 #include "platform/settings.h"
+#include "platform/user_message.h"
 #include "platform/web_browser.h"
 
 #include <arpa/inet.h>
@@ -16,7 +19,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
+#include <optional>
 
 namespace testing_support {
 namespace {
@@ -187,6 +192,143 @@ TEST(HistoryStore, UnwritableFileIsAnError) {
     std::filesystem::create_directory(folder / "history.sqlite"); // a folder in the file's place
     HistoryStore store(folder / "history.sqlite", 20);
     EXPECT_THROW(store.AddVisit("https://a.example/", "", history_now()), HistoryError);
+}
+
+// A history file holding two visits of one site, closed again as the program leaves it when it
+// ends (no log beside it).
+std::filesystem::path history_with_visits(const std::filesystem::path& folder, std::int64_t now) {
+    auto file = folder / "history.sqlite";
+    HistoryStore store(file, 20);
+    store.AddVisit("https://a.example/one", "One", now - 2000);
+    store.AddVisit("https://a.example/two", "Two", now - 1000);
+    return file;
+}
+
+// The rows of the file as another program reads them: "url title", oldest first.
+std::vector<std::string> rows_in(const std::filesystem::path& file) {
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT url, title FROM visits ORDER BY id", -1, &query, nullptr) ==
+        SQLITE_OK)
+        while (sqlite3_step(query) == SQLITE_ROW)
+            rows.push_back(
+                std::string(reinterpret_cast<const char*>(sqlite3_column_text(query, 0))) + " " +
+                reinterpret_cast<const char*>(sqlite3_column_text(query, 1)));
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return rows;
+}
+
+TEST(HistoryStore, LockedOrReadOnlyHistoryIsStillRead) {
+    for (bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked by another program" : "read-only data folder");
+        auto folder = fresh_folder(locked ? "locked" : "read-only");
+        std::int64_t now = history_now();
+        auto file = history_with_visits(folder, now);
+        std::vector<std::string> problems;
+        std::optional<LockedHistory> lock;
+        std::optional<ReadOnlyFolder> read_only;
+        if (locked)
+            lock.emplace(file);
+        else
+            read_only.emplace(folder);
+        HistoryStore store(file, 20, [&](const std::string& text) { problems.push_back(text); });
+        EXPECT_TRUE(store.AnyVisit(0, now + 1));
+        EXPECT_EQ(store.Hosts(0, now + 1), (std::vector<std::string>{"a.example"}));
+        auto pages = store.Pages("a.example", 0, now + 1);
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_EQ(pages[0].title + pages[1].title, "OneTwo");
+        EXPECT_TRUE(problems.empty()) << problems.front();
+    }
+}
+
+TEST(HistoryStore, VisitsThatMeetABusyHistoryWaitAndAreWritten) {
+    auto folder = fresh_folder();
+    std::int64_t now = history_now();
+    auto file = history_with_visits(folder, now);
+    std::vector<std::string> problems;
+    HistoryStore store(file, 20, [&](const std::string& text) { problems.push_back(text); });
+    LockedHistory lock(file);
+    std::int64_t first = 0;
+    EXPECT_NO_THROW(first = store.AddVisit("https://b.example/", "", now));
+    EXPECT_NE(first, 0);
+    store.SetTitle(first, "Title\tthat came later");
+    EXPECT_NO_THROW(store.AddVisit("https://c.example/", "C", now + 1));
+    EXPECT_EQ(rows_in(file).size(), 2u);      // not yet
+    run_for(std::chrono::milliseconds(1500)); // retried meanwhile, still locked
+    lock.Release();
+    // Written in order once the lock goes, with nothing else happening.
+    EXPECT_TRUE(run_until([&] { return rows_in(file).size() == 4; }));
+    EXPECT_EQ(rows_in(file),
+              (std::vector<std::string>{"https://a.example/one One", "https://a.example/two Two",
+                                        "https://b.example/ Title that came later",
+                                        "https://c.example/ C"}));
+    // A title arriving after the late write goes to the same row.
+    store.SetTitle(first, "Final title");
+    EXPECT_EQ(rows_in(file)[2], "https://b.example/ Final title");
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST(HistoryStore, OneIncidentIsToldOnce) {
+    for (bool read_only : {true, false}) {
+        SCOPED_TRACE(read_only ? "read-only data folder" : "a folder in the file's place");
+        auto folder = fresh_folder(read_only ? "told-read-only" : "told-folder");
+        auto file = folder / "history.sqlite";
+        if (read_only)
+            history_with_visits(folder, history_now());
+        else
+            std::filesystem::create_directory(file);
+        std::vector<std::string> problems;
+        std::vector<std::string> boxes;
+        SetMessageHandler([&](const std::string& text) { boxes.push_back(text); });
+        {
+            std::optional<ReadOnlyFolder> guard;
+            if (read_only)
+                guard.emplace(folder);
+            HistoryStore store(file, 20,
+                               [&](const std::string& text) { problems.push_back(text); });
+            // Clearing the history is the user's own command, which shows its error itself.
+            EXPECT_THROW(store.Prune(std::numeric_limits<std::int64_t>::max()), HistoryError);
+            EXPECT_TRUE(problems.empty());
+            SetHistorySource(
+                {[&]() -> HistoryStore& { return store; }, [] { return history_now(); }});
+            auto history = MakeHistoryFolder();
+            auto groups = history->EnumObjects(SHCONTF_FOLDERS);
+            EXPECT_EQ(groups != nullptr, read_only); // the history it holds is still listed
+            for (int visit = 0; visit < 2; ++visit)
+                EXPECT_THROW(store.AddVisit("https://b.example/", "B", history_now()),
+                             HistoryError);
+            history->EnumObjects(SHCONTF_FOLDERS);
+            run_pending();
+            SetHistorySource({});
+        }
+        SetMessageHandler({});
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        ASSERT_EQ(problems.size(), 1u) << testing::PrintToString(problems);
+        // A folder that cannot be written leaves the history readable: the message says so.
+        EXPECT_EQ(problems[0].rfind(read_only ? "The history cannot be saved: " + folder.string()
+                                              : "The history in " + file.string(),
+                                    0),
+                  0u)
+            << problems[0];
+    }
+}
+
+TEST(HistoryStore, DamagedFileTakesItsLogAlong) {
+    auto folder = fresh_folder();
+    auto file = folder / "history.sqlite";
+    write_file(file, std::string(8192, '\x5A'));
+    write_file(folder / "history.sqlite-wal", "the log");
+    write_file(folder / "history.sqlite-shm", "its index");
+    write_file(folder / "history.sqlite.corrupt-shm", "from a file moved aside before");
+    HistoryStore store(file, 20);
+    EXPECT_GT(store.AddVisit("https://a.example/", "A", history_now()), 0);
+    EXPECT_EQ(read_file(folder / "history.sqlite.corrupt-wal"), "the log");
+    // The index is rebuilt by whoever opens the file; it goes along all the same.
+    EXPECT_TRUE(std::filesystem::exists(folder / "history.sqlite.corrupt-shm"));
+    EXPECT_NE(read_file(folder / "history.sqlite.corrupt-shm"), "from a file moved aside before");
 }
 
 // A port on which nothing listens: connections to it are refused.
