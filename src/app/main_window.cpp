@@ -283,25 +283,32 @@ void TfrmMyBrowser::OpenMenu(Gtk::MenuItem& entry, void (TfrmMyBrowser::*handler
         (this->*handler)();
     } catch (...) {
         // A message box while the menu opens would fight the menu for the pointer and leave one
-        // of them behind: the error is told once the menu has closed.
-        auto report = [error = std::current_exception()] {
-            try {
-                std::rethrow_exception(error);
-            } catch (...) {
-                ReportCurrentException();
-            }
-        };
-        Gtk::Menu* menu = entry.get_submenu();
-        if (!menu) {
-            Glib::signal_idle().connect_once(report);
-            return;
-        }
-        auto once = std::make_shared<sigc::connection>();
-        *once = menu->signal_hide().connect([once, report] {
-            once->disconnect();
-            Glib::signal_idle().connect_once(report);
-        });
+        // of them behind: the error is told once the menu has popped up and closed again, or
+        // when it did not pop up at all. The slots go with the window.
+        g_signal_stop_emission_by_name(entry.gobj(), "activate");
+        Glib::signal_timeout().connect_once(
+            sigc::bind(sigc::mem_fun(*this, &TfrmMyBrowser::ReportMenuError), entry.get_submenu(),
+                       std::current_exception()),
+            kMenuSettleMs);
     }
+}
+
+void TfrmMyBrowser::ReportMenuError(Gtk::Menu* menu, std::exception_ptr error) {
+    if (menu && menu->get_visible()) {
+        auto once = std::make_shared<sigc::connection>();
+        *once = menu->signal_hide().connect(
+            sigc::bind(sigc::mem_fun(*this, &TfrmMyBrowser::ReportMenuError), nullptr, error));
+        menu_error_waits_ = *once;
+        return;
+    }
+    menu_error_waits_.disconnect();
+    Glib::signal_idle().connect_once([error] {
+        try {
+            std::rethrow_exception(error);
+        } catch (...) {
+            ReportCurrentException();
+        }
+    });
 }
 
 void TfrmMyBrowser::Exit1Click() {

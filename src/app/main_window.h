@@ -10,6 +10,7 @@
 
 #include <gtkmm.h>
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -110,6 +111,8 @@ public:
     // Menu state, when a menu opens (menu_state.cpp).
     // Runs a menu's state handler as its menu opens.
     void OpenMenu(Gtk::MenuItem& entry, void (TfrmMyBrowser::*handler)());
+    // Tells an error of a menu's state handler once the menu is out of the way.
+    void ReportMenuError(Gtk::Menu* menu, std::exception_ptr error);
     void File1Click();
     void Edit2Click();
     void View1Click();
@@ -240,6 +243,9 @@ private:
     bool quiet_switch_ = false;
     // The user typed into the address bar since it last showed the page's address.
     bool url_typed_ = false;
+    // A menu whose state handler failed, waited on to close before the error is told.
+    sigc::connection menu_error_waits_;
+    static constexpr unsigned kMenuSettleMs = 200;
     int laid_out_width_ = -1;
     bool filter_installed_ = false;
     // The encoding item of the last charset the document accepted.

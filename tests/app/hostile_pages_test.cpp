@@ -154,8 +154,9 @@ TEST_F(HostileAppTest, TypingDuringARedirectLoopIsKept) {
     ASSERT_TRUE(run_until([&] { return server.request_count("/refresh.html") >= 5; }));
     ASSERT_TRUE(xdo::focus(window->gobj()));
     window->edURL->grab_focus();
-    window->edURL->set_text("");
     const std::string typed = server.url("/page_b.html");
+    // As users do: select what the bar shows, then type over it.
+    xdo::key("ctrl+a");
     xdo::type(typed);
     run_for(500ms);
     EXPECT_EQ(window->edURL->get_text(), typed);

@@ -110,15 +110,22 @@ TEST_F(MenuStateTest, ADocumentThatIsNotHtmlFailsTheEditMenuAlone) {
     load(window->WebBrowser1, server.url("/data.xml"));
     messages.clear(); // loading it applies the body options, which fail the same way
     top_item(1)->activate();
+    // Told once the menu is out of the way.
+    run_for(300ms);
+    top_item(1)->get_submenu()->popdown();
+    EXPECT_TRUE(run_until([&] { return !messages.empty(); }));
     EXPECT_EQ(messages, std::vector<std::string>{"Interface not supported"});
     EXPECT_EQ(window->Copy1->get_sensitive(), copy) << "the items keep their last states";
     EXPECT_FALSE(window->SelectAll1->get_sensitive());
 
-    for (int menu : {0, 2, 3})
+    for (int menu : {0, 2, 3}) {
         top_item(menu)->activate();
+        top_item(menu)->get_submenu()->popdown();
+    }
     for (Gtk::MenuItem* item : {window->Print1, window->SaveAs1, window->ViewSource1,
                                 window->CharacterSet1, window->Cookie1, window->InternetOptions1})
         EXPECT_TRUE(item->get_sensitive()) << item->get_label();
+    run_for(500ms);
     EXPECT_EQ(messages.size(), 1u);
 }
 
