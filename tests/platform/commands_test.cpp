@@ -509,6 +509,7 @@ TEST_F(BrowserTest, SavedFileTakesTheExtensionOfTheChosenType) {
         struct User {
             platform::GObjectPtr<GtkWidget> dialog;
             const DialogResponder* confirm;
+            GtkResponseType replace;
             bool answering = false; // GTK's question runs inside the answer
         };
         DialogResponder user("GtkFileChooserDialog", [&](GtkWindow* dialog) {
@@ -527,7 +528,10 @@ TEST_F(BrowserTest, SavedFileTakesTheExtensionOfTheChosenType) {
                         return G_SOURCE_REMOVE;
                     if (u->answering)
                         return G_SOURCE_CONTINUE;
-                    // Save, until GTK has asked whether to replace; then Cancel.
+                    // Save, until GTK has asked whether to replace; then Cancel, unless the
+                    // user agreed to replace (the chooser then closes by itself).
+                    if (u->confirm->seen() > 0 && u->replace == GTK_RESPONSE_ACCEPT)
+                        return G_SOURCE_CONTINUE;
                     u->answering = true;
                     gtk_dialog_response(GTK_DIALOG(dialog), u->confirm->seen() > 0
                                                                 ? GTK_RESPONSE_CANCEL
@@ -535,7 +539,8 @@ TEST_F(BrowserTest, SavedFileTakesTheExtensionOfTheChosenType) {
                     u->answering = false;
                     return G_SOURCE_CONTINUE;
                 },
-                new User{platform::GObjectPtr<GtkWidget>::ref(GTK_WIDGET(dialog)), &confirm},
+                new User{platform::GObjectPtr<GtkWidget>::ref(GTK_WIDGET(dialog)), &confirm,
+                         replace},
                 [](gpointer data) { delete static_cast<User*>(data); });
         });
         EXPECT_EQ(platform::save_page_as(*browser),
