@@ -22,6 +22,9 @@ status=0
 echo "== Start-up: zelvane against one bare web view =="
 python3 "$top/bench/startup.py" --build "$build" "$@" || status=1
 echo
+echo "== Start-up as users start it: a session bus, the page over http =="
+python3 "$top/bench/startup.py" --build "$build" --as-users "$@" || status=1
+echo
 echo "== Inside the program =="
 "$build/bench/bench_in_process" || status=1
 echo

@@ -2,15 +2,18 @@
 """Start-up benchmark: Zelvane against the yardstick (one GTK window with one WebKit view).
 
 Starts both programs in turn, N times each, under one Xvfb, each run with a fresh HOME and XDG
-folders. Times the spawn until the program prints "loaded", then sums the memory of the whole
-process tree (UI, web, network and sandbox processes: PSS, or RSS where PSS cannot be read),
-kills the tree and waits for it. Prints the medians and the ratios zelvane/minimal beside their
-targets. Standard library only.
+folders. Times the spawn until the program prints "loaded", takes the CPU time and sums the
+memory of the whole process tree (UI, web, network and sandbox processes: PSS, or RSS where PSS
+cannot be read), kills the tree and waits for it. Prints the medians and the ratios
+zelvane/minimal beside their targets. With --as-users, each run has its own D-Bus session bus
+and the page comes over http from 127.0.0.1, as users start the program. Standard library only.
 """
 
 import argparse
 import array
 import ctypes
+import functools
+import http.server
 import os
 import select
 import shutil
@@ -19,11 +22,15 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+# Time ratio: a file page without a bus, and as users start the program (--as-users), where CPU
+# time has a target too.
 TIME_RATIO_TARGET = 1.10
+USERS_RATIO_TARGET = 1.05
 MEMORY_RATIO_TARGET = 1.05
 PR_SET_CHILD_SUBREAPER = 36
 
@@ -36,8 +43,17 @@ def parse_args():
     p.add_argument("--timeout", type=float, default=60.0, help="seconds to wait for 'loaded'")
     p.add_argument("--settle", type=float, default=1.0,
                    help="seconds after 'loaded' for a second memory sample (0: none)")
+    p.add_argument("--session-bus", action="store_true",
+                   help="give each run its own D-Bus session bus (with its accessibility bus)")
+    p.add_argument("--http", action="store_true",
+                   help="serve the page's folder over http on 127.0.0.1 instead of file://")
+    p.add_argument("--as-users", action="store_true",
+                   help="as users start it: --session-bus and --http together")
     p.add_argument("--verbose", action="store_true", help="print each process of each run")
-    return p.parse_args()
+    args = p.parse_args()
+    if args.as_users:
+        args.session_bus = args.http = True
+    return args
 
 
 # ---------------------------------------------------------------- the process tree, from /proc
@@ -65,6 +81,16 @@ def start_ticks(pid):
     if not stat:
         return None
     return int(stat[stat.rfind(")") + 2:].split()[19])
+
+
+def cpu_seconds(pids):
+    """User and system time of the processes and of the children they have reaped."""
+    ticks = 0
+    for pid in pids:
+        stat = read_text(f"/proc/{pid}/stat")
+        if stat:
+            ticks += sum(int(x) for x in stat[stat.rfind(")") + 2:].split()[11:15])
+    return ticks / os.sysconf("SC_CLK_TCK")
 
 
 def web_process_delay(root):
@@ -194,9 +220,10 @@ def tree_memory(root, verbose=False):
     return total, by_kind, "+".join(sorted(measures))
 
 
-def kill_tree(proc):
-    """SIGKILL the tree and reap it; being the subreaper, we receive the orphans to reap."""
-    tree = descendants(proc.pid)
+def kill_tree(proc, extra=()):
+    """SIGKILL the tree (and the extra processes) and reap it; being the subreaper, we receive
+    the orphans to reap."""
+    tree = descendants(proc.pid) + [pid for pid in extra if pid != proc.pid]
     for pid in tree:
         try:
             os.kill(pid, signal.SIGKILL)
@@ -230,53 +257,126 @@ def fresh_environment(root):
         folder.mkdir(mode=0o700)
         env[var] = str(folder)
     env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
-    # No session bus. Otherwise the first run autolaunches one, with an accessibility bus whose
-    # socket lies in that run's XDG_RUNTIME_DIR and whose address stays on the X root window;
-    # once the folder is gone, every later run's sandbox fails to mount it and the program aborts.
+    # Without a bus of our own, none at all. Otherwise the first run autolaunches one, with an
+    # accessibility bus whose socket lies in that run's XDG_RUNTIME_DIR and whose address stays
+    # on the X root window; once the folder is gone, every later run's sandbox fails to mount it
+    # and the program aborts.
     env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
     env.pop("AT_SPI_BUS_ADDRESS", None)
+    env.pop("NO_AT_BRIDGE", None)
     return env
+
+
+def start_session_bus(folder, env):
+    """A session bus in folder, as a desktop session has one before any program starts.
+    Returns (process, address)."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                            f"--address=unix:path={folder}/bus"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           stdin=subprocess.DEVNULL, env=env)
+    if not select.select([bus.stdout], [], [], 10)[0]:
+        raise RuntimeError("the session bus did not start")
+    address = bus.stdout.readline().decode().strip()
+    if not address:
+        raise RuntimeError("the session bus did not start")
+    return bus, address
+
+
+def started_by_run(folder):
+    """Processes that carry the run's HOME: the bus and what it activated, which leaves the bus's
+    tree (the accessibility bus launcher and its registry daemonize)."""
+    home = f"HOME={folder}/home".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if home in f.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:
+                pass
+    return found
+
+
+def stop_session_bus(bus, folder):
+    """Ends the bus and what it activated; the accessibility bus leaves its address on the X
+    root window, which would send the next run to a socket that is gone."""
+    kill_tree(bus, extra=started_by_run(folder))
+    bus.stdout.close()
+    subprocess.run(["xprop", "-root", "-remove", "AT_SPI_BUS"], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=False)
 
 
 def run_once(command, args):
     with tempfile.TemporaryDirectory(prefix="zelvane-startup-") as tmp:
         tmp = Path(tmp)
         env = fresh_environment(tmp)
-        with open(tmp / "stderr.txt", "wb") as err:
-            start = time.perf_counter()
-            proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=err, env=env,
-                                    stdin=subprocess.DEVNULL)
-            elapsed, buffered = None, b""
-            try:
-                while elapsed is None:
-                    left = args.timeout - (time.perf_counter() - start)
-                    if left <= 0 or not select.select([proc.stdout], [], [], left)[0]:
-                        raise RuntimeError(f"no 'loaded' within {args.timeout} s")
-                    chunk = os.read(proc.stdout.fileno(), 4096)
-                    if not chunk:
-                        raise RuntimeError(f"exited with {proc.wait()} before 'loaded'")
-                    buffered += chunk
-                    if b"loaded\n" in buffered:
-                        elapsed = time.perf_counter() - start
-                total, kinds, measure = tree_memory(proc.pid, args.verbose)
-                result = {"time": elapsed, "memory": total, "kinds": kinds, "measure": measure,
-                          "unique": tree_unique_kb(descendants(proc.pid)),
-                          "web_start": web_process_delay(proc.pid), "settled": None}
-                if args.settle > 0:
-                    time.sleep(args.settle)
-                    result["settled"] = tree_memory(proc.pid)[0]
-            except RuntimeError as e:
-                err.flush()
-                print(f"  {command[0]}: {e}\n" + (tmp / "stderr.txt").read_text(errors="replace"),
-                      file=sys.stderr)
-                raise
-            finally:
-                kill_tree(proc)
-                proc.stdout.close()
-        return result
+        bus = None
+        if args.session_bus:
+            bus, address = start_session_bus(tmp, env)
+            env["DBUS_SESSION_BUS_ADDRESS"] = address
+        try:
+            return measure_run(command, args, tmp, env, bus)
+        finally:
+            if bus:
+                stop_session_bus(bus, tmp)
+
+
+def measure_run(command, args, tmp, env, bus):
+    """One run of command in the prepared folder and environment."""
+    with open(tmp / "stderr.txt", "wb") as err:
+        start = time.perf_counter()
+        proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=err, env=env,
+                                stdin=subprocess.DEVNULL)
+        elapsed, buffered = None, b""
+        try:
+            while elapsed is None:
+                left = args.timeout - (time.perf_counter() - start)
+                if left <= 0 or not select.select([proc.stdout], [], [], left)[0]:
+                    raise RuntimeError(f"no 'loaded' within {args.timeout} s")
+                chunk = os.read(proc.stdout.fileno(), 4096)
+                if not chunk:
+                    raise RuntimeError(f"exited with {proc.wait()} before 'loaded'")
+                buffered += chunk
+                if b"loaded\n" in buffered:
+                    elapsed = time.perf_counter() - start
+            tree = descendants(proc.pid)
+            cpu = cpu_seconds(tree)
+            bus_cpu = cpu_seconds(set(started_by_run(tmp)) - set(tree)) if bus else None
+            total, kinds, measure = tree_memory(proc.pid, args.verbose)
+            result = {"time": elapsed, "cpu": cpu, "bus_cpu": bus_cpu,
+                      "memory": total, "kinds": kinds, "measure": measure,
+                      "unique": tree_unique_kb(descendants(proc.pid)),
+                      "web_start": web_process_delay(proc.pid), "settled": None}
+            if args.settle > 0:
+                time.sleep(args.settle)
+                result["settled"] = tree_memory(proc.pid)[0]
+        except RuntimeError as e:
+            err.flush()
+            print(f"  {command[0]}: {e}\n" + (tmp / "stderr.txt").read_text(errors="replace"),
+                  file=sys.stderr)
+            raise
+        finally:
+            kill_tree(proc)
+            proc.stdout.close()
+    return result
 
 
 # ---------------------------------------------------------------- display and report
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve_folder(folder):
+    """An http server for folder on 127.0.0.1, on a thread of this process: its work is no
+    program's CPU time."""
+    handler = functools.partial(QuietHandler, directory=str(folder))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
 
 def start_xvfb():
     """A private Xvfb on a free display; returns (process, ':N')."""
@@ -303,20 +403,22 @@ def mb(kb):
 
 
 KINDS = ("ui", "web", "network", "other")
-HEADER = (f"{'time s':>7} {'web@ s':>7} {'total MB':>9} {'ui':>6} {'web':>6} {'net':>6} "
-          f"{'other':>6} {'settled':>8} {'unique':>7}")
+HEADER = (f"{'time s':>7} {'cpu s':>6} {'web@ s':>7} {'total MB':>9} {'ui':>6} {'web':>6} "
+          f"{'net':>6} {'other':>6} {'settled':>8} {'unique':>7} {'bus cpu':>7}")
 
 
 def row(result):
     """One line of figures: times in seconds, memory in MB."""
     web_start = result["web_start"]
     settled = result["settled"]
-    return (f"{result['time']:7.3f} "
+    bus_cpu = result["bus_cpu"]
+    return (f"{result['time']:7.3f} {result['cpu']:6.2f} "
             + (f"{web_start:7.2f}" if web_start is not None else f"{'-':>7}")
             + f" {mb(result['memory']):9.1f} "
             + " ".join(f"{mb(result['kinds'].get(k, 0)):6.1f}" for k in KINDS)
             + (f" {mb(settled):8.1f}" if settled is not None else f" {'-':>8}")
-            + (f" {mb(result['unique']):7.1f}" if result["unique"] is not None else f" {'-':>7}"))
+            + (f" {mb(result['unique']):7.1f}" if result["unique"] is not None else f" {'-':>7}")
+            + (f" {bus_cpu:7.2f}" if bus_cpu is not None else f" {'-':>7}"))
 
 
 def median_result(results):
@@ -325,6 +427,8 @@ def median_result(results):
         return statistics.median(values) if values else None
     return {
         "time": med(r["time"] for r in results),
+        "cpu": med(r["cpu"] for r in results),
+        "bus_cpu": med(r["bus_cpu"] for r in results),
         "web_start": med(r["web_start"] for r in results),
         "memory": med(r["memory"] for r in results),
         "unique": med(r["unique"] for r in results),
@@ -343,17 +447,23 @@ def main():
     for command in programs.values():
         if not os.access(command[0], os.X_OK):
             sys.exit(f"{command[0]} is missing: build first (cmake --build {build})")
-    url = Path(args.page).resolve().as_uri()
+    page = Path(args.page).resolve()
+    url = page.as_uri()
 
     # Orphaned helpers (bwrap's children) come back to us to be reaped.
     libc = ctypes.CDLL(None, use_errno=True)
     libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
+    server = None
+    if args.http:
+        server = serve_folder(page.parent)
+        url = f"http://127.0.0.1:{server.server_address[1]}/{page.name}"
     xvfb, display = start_xvfb()
     os.environ["DISPLAY"] = display
     results = {name: [] for name in programs}
     try:
-        print(f"Xvfb on {display}; page {url}; {args.runs} runs each")
+        bus = "a session bus each" if args.session_bus else "no session bus"
+        print(f"Xvfb on {display}; page {url}; {bus}; {args.runs} runs each")
         print(f"{'run':>4} {'program':<8} {HEADER}")
         for i in range(args.runs):
             # Alternate who goes first, so that neither always meets a warmer system.
@@ -368,6 +478,8 @@ def main():
     finally:
         xvfb.terminate()
         xvfb.wait()
+        if server:
+            server.shutdown()
 
     medians = {name: median_result(results[name]) for name in programs}
     print(f"\nmedians       {HEADER}")
@@ -383,7 +495,10 @@ def main():
 
     print(f"\nzelvane / minimal   {'of medians':>10} {'per round':>10}   target")
     ok = True
-    for label, key, target in (("time", "time", TIME_RATIO_TARGET),
+    as_users = args.session_bus and args.http
+    for label, key, target in (("time", "time",
+                                USERS_RATIO_TARGET if as_users else TIME_RATIO_TARGET),
+                               ("CPU time", "cpu", USERS_RATIO_TARGET if as_users else None),
                                ("memory (PSS)", "memory", MEMORY_RATIO_TARGET),
                                ("memory (unique)", "unique", None)):
         if medians["zelvane"][key] is None or medians["minimal"][key] is None:
