@@ -1,5 +1,7 @@
 #include "organize_favorites_dialog.h"
 
+#include "shell_ui_helper.h"
+
 #include "add_favorite_dialog.h"
 #include "bookmark_html.h"
 #include "errors.h"
@@ -32,7 +34,7 @@ OrganizeFavoritesDialog::OrganizeFavoritesDialog(Gtk::Window* parent, std::files
         return AskForText(this, "Organize Favorites", prompt, initial);
     };
     AskFolder = [this] { return choose_folder(); };
-    ChooseBookmarkFile = [this](bool import) { return choose_bookmark_file(import); };
+    ChooseBookmarkFile = [this](bool import) { return platform::ChooseBookmarkFile(this, import); };
     Confirm = [this](const std::string& question) { return AskYesNo(this, question); };
 
     store_ = Gtk::TreeStore::create(columns_);
@@ -210,29 +212,6 @@ void OrganizeFavoritesDialog::ExportClick() {
     }
     ShowMessage("Exported " + std::to_string(result.links) +
                 (result.links == 1 ? " favorite" : " favorites") + " to " + file->string() + ".");
-}
-
-std::optional<std::filesystem::path> OrganizeFavoritesDialog::choose_bookmark_file(bool import) {
-    Gtk::FileChooserDialog chooser(*this, import ? "Import Favorites" : "Export Favorites",
-                                   import ? Gtk::FILE_CHOOSER_ACTION_OPEN
-                                          : Gtk::FILE_CHOOSER_ACTION_SAVE);
-    chooser.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
-    chooser.add_button(import ? "_Import" : "_Export", Gtk::RESPONSE_OK);
-    chooser.set_do_overwrite_confirmation(true);
-    auto html = Gtk::FileFilter::create();
-    html->set_name("Bookmark files (*.htm, *.html)");
-    html->add_pattern("*.htm");
-    html->add_pattern("*.html");
-    chooser.add_filter(html);
-    auto all = Gtk::FileFilter::create();
-    all->set_name("All files");
-    all->add_pattern("*");
-    chooser.add_filter(all);
-    if (!import)
-        chooser.set_current_name("bookmarks.html");
-    if (chooser.run() != Gtk::RESPONSE_OK)
-        return std::nullopt;
-    return std::filesystem::path(chooser.get_filename());
 }
 
 std::optional<std::filesystem::path> OrganizeFavoritesDialog::choose_folder() {

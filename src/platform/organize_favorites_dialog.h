@@ -56,7 +56,6 @@ private:
     };
     void fill(const std::filesystem::path& folder, const Gtk::TreeNodeChildren* parent, int depth);
     std::optional<std::filesystem::path> choose_folder();
-    std::optional<std::filesystem::path> choose_bookmark_file(bool import);
     // Runs a change; its error is shown and the tree is read again.
     void change(const std::function<std::optional<std::filesystem::path>()>& work);
 

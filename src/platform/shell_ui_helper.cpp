@@ -20,25 +20,6 @@ std::string count_of(int count, const std::string& one, const std::string& many)
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-std::string choose_file(Gtk::Window* parent, bool import) {
-    Gtk::FileChooserDialog chooser(import ? "Import Favorites" : "Export Favorites",
-                                   import ? Gtk::FILE_CHOOSER_ACTION_OPEN
-                                          : Gtk::FILE_CHOOSER_ACTION_SAVE);
-    if (parent)
-        chooser.set_transient_for(*parent);
-    chooser.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
-    chooser.add_button(import ? "_Import" : "_Export", Gtk::RESPONSE_OK);
-    chooser.set_do_overwrite_confirmation(true);
-    auto html = Gtk::FileFilter::create();
-    html->set_name("Bookmark files (*.htm, *.html)");
-    html->add_pattern("*.htm");
-    html->add_pattern("*.html");
-    chooser.add_filter(html);
-    if (!import)
-        chooser.set_current_name("bookmarks.html");
-    return chooser.run() == Gtk::RESPONSE_OK ? std::string(chooser.get_filename()) : "";
-}
-
 } // namespace
 
 ShellUIHelper::ShellUIHelper(Gtk::Window* parent) : parent_(parent ? parent : ActiveWindow()) {}
@@ -49,7 +30,10 @@ bool ShellUIHelper::AddFavorite(const std::string& url, const std::string& title
 }
 
 void ShellUIHelper::ImportExportFavorites(bool import, const std::string& path) {
-    std::string file = path.empty() ? choose_file(parent_, import) : path;
+    std::string file = path;
+    if (file.empty())
+        if (auto chosen = ChooseBookmarkFile(parent_, import))
+            file = chosen->string();
     if (file.empty())
         return;
     if (import) {
@@ -80,6 +64,31 @@ void ShellUIHelper::ImportExportFavorites(bool import, const std::string& path) 
 void DoOrganizeFavDlg(Gtk::Window* parent, const std::string& path) {
     OrganizeFavoritesDialog dialog(parent ? parent : ActiveWindow(), path);
     dialog.run();
+}
+
+std::optional<std::filesystem::path> ChooseBookmarkFile(Gtk::Window* parent, bool import) {
+    Gtk::FileChooserDialog chooser(import ? "Import Favorites" : "Export Favorites",
+                                   import ? Gtk::FILE_CHOOSER_ACTION_OPEN
+                                          : Gtk::FILE_CHOOSER_ACTION_SAVE);
+    if (parent)
+        chooser.set_transient_for(*parent);
+    chooser.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
+    chooser.add_button(import ? "_Import" : "_Export", Gtk::RESPONSE_OK);
+    chooser.set_do_overwrite_confirmation(true);
+    auto html = Gtk::FileFilter::create();
+    html->set_name("Bookmark files (*.htm, *.html)");
+    html->add_pattern("*.htm");
+    html->add_pattern("*.html");
+    chooser.add_filter(html);
+    auto all = Gtk::FileFilter::create();
+    all->set_name("All files");
+    all->add_pattern("*");
+    chooser.add_filter(all);
+    if (!import)
+        chooser.set_current_name("bookmarks.html");
+    if (chooser.run() != Gtk::RESPONSE_OK)
+        return std::nullopt;
+    return std::filesystem::path(chooser.get_filename());
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace Gtk {
@@ -26,5 +28,8 @@ private:
 
 // The Organize Favorites dialog over the folder at `path`.
 void DoOrganizeFavDlg(Gtk::Window* parent, const std::string& path);
+
+// Asks for a bookmark file to import from or export to; nothing when the user cancels.
+std::optional<std::filesystem::path> ChooseBookmarkFile(Gtk::Window* parent, bool import);
 
 } // namespace platform
