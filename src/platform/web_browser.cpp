@@ -505,8 +505,17 @@ void WebBrowser::watch_load() {
 }
 
 void WebBrowser::load(const std::string& address) {
-    requested_uri_ = address;
     set_ready_state(READYSTATE_LOADING);
+    if (is_offline() && needs_network(address)) {
+        // The engine connects to the host (and looks up its name) as soon as it is asked to
+        // load an address, before any filter sees the request: offline, it is never asked.
+        requested_uri_.clear();
+        std::string page = offline_page(address);
+        webkit_web_view_load_alternate_html(view_.get(), page.c_str(), address.c_str(),
+                                            address.c_str());
+        return;
+    }
+    requested_uri_ = address;
     webkit_web_view_load_uri(view_.get(), address.c_str());
 }
 
