@@ -3,6 +3,7 @@
 #include "startup_options.h"
 
 #include "platform/main_loop.h"
+#include "platform/settings.h"
 
 #include <gtkmm/main.h>
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
         std::cout << "Zelvane " << ZELVANE_VERSION << "\n";
         return 0;
     }
+    platform::use_usable_base_folders();
     Glib::set_application_name("Zelvane Demo");
     Gtk::Main kit(argc, argv, false);
     InstallErrorHandler();

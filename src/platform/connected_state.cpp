@@ -4,6 +4,8 @@
 #include "gobject_ptr.h"
 #include "main_loop.h"
 #include "settings.h"
+#include "user_message.h"
+#include "web_context.h"
 
 #include <sigc++/signal.h>
 
@@ -53,7 +55,9 @@ WebKitUserContentFilter* compile_offline_filter() {
     // Compiling takes a few milliseconds; no view may load anything before the filter is there.
     wait_until([&] { return compilation->done; });
     if (!compilation->filter)
-        g_warning("The offline filter could not be made: %s", compilation->error.c_str());
+        ReportProblemOnce("The offline filter could not be made (" + compilation->error +
+                          "). While offline, Zelvane still keeps pages from the network: it "
+                          "does not load pages that need it and lets no request of a page out.");
     return compilation->filter;
 }
 
@@ -61,6 +65,56 @@ WebKitUserContentFilter* offline_filter() {
     // Lives as long as the process, like the views that use it.
     static WebKitUserContentFilter* filter = compile_offline_filter();
     return filter;
+}
+
+// Offline without the filter, every request of the engine is sent to a proxy at a loopback port
+// that this program holds without listening on it: each one is refused at once. A request through
+// a proxy leaves the host's name to the proxy, so no name is looked up either.
+class RequestBlock {
+public:
+    void set(bool blocking) {
+        if (blocking == blocking_)
+            return;
+        WebKitWebsiteDataManager* manager =
+            webkit_web_context_get_website_data_manager(shared_web_context());
+        if (blocking) {
+            std::string proxy = "http://127.0.0.1:" + std::to_string(closed_port());
+            g_autoptr(WebKitNetworkProxySettings) block =
+                webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
+            webkit_website_data_manager_set_network_proxy_settings(
+                manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, block);
+        } else {
+            webkit_website_data_manager_set_network_proxy_settings(
+                manager, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
+        }
+        blocking_ = blocking;
+    }
+
+private:
+    unsigned closed_port() {
+        if (!socket_) {
+            socket_ = GObjectPtr<GSocket>(g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM,
+                                                       G_SOCKET_PROTOCOL_TCP, nullptr));
+            GObjectPtr<GInetAddress> loopback(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
+            GObjectPtr<GSocketAddress> any_port(g_inet_socket_address_new(loopback.get(), 0));
+            if (!socket_ || !g_socket_bind(socket_.get(), any_port.get(), FALSE, nullptr))
+                throw Error("Offline mode is not available: the network cannot be blocked");
+        }
+        GObjectPtr<GSocketAddress> bound(g_socket_get_local_address(socket_.get(), nullptr));
+        if (!bound)
+            throw Error("Offline mode is not available: the network cannot be blocked");
+        return g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound.get()));
+    }
+
+    GObjectPtr<GSocket> socket_;
+    bool blocking_ = false;
+};
+
+// What shuts the network for all views at once: the request block, needed only when the filter
+// could not be made.
+void apply_to_engine(bool offline) {
+    static RequestBlock block;
+    block.set(offline && !offline_filter());
 }
 
 std::string escape(const std::string& text) {
@@ -75,8 +129,7 @@ bool is_offline() {
 }
 
 void set_offline(bool offline) {
-    if (offline && !offline_filter())
-        throw Error("Offline mode is not available: the network cannot be blocked");
+    apply_to_engine(offline);
     if (offline != settings().offline) {
         Settings changed = settings();
         changed.offline = offline;
@@ -106,6 +159,8 @@ std::string offline_page(const std::string& uri) {
 
 OfflineBinding::OfflineBinding(WebKitUserContentManager* content) : content_(content) {
     connection_ = state_changed().connect(sigc::mem_fun(*this, &OfflineBinding::apply));
+    // The state read from the settings at start reaches the engine with the first view.
+    apply_to_engine(is_offline());
     apply(is_offline());
 }
 

@@ -9,9 +9,10 @@
 namespace platform {
 
 // The program's connected state. Offline, no request leaves the program for the network: every
-// web view blocks http, https, ws, wss and ftp addresses (page and sub-resources alike); file
-// addresses and our own scheme still load. The state is kept in the settings, so it outlives the
-// program.
+// web view blocks http, https, ws, wss and ftp addresses (page and sub-resources alike) with a
+// content filter; file addresses and our own scheme still load. Should the filter not be made,
+// offline still fails closed: the user is told once, and every request of the engine is refused
+// before it leaves the program. The state is kept in the settings, so it outlives the program.
 bool is_offline();
 void set_offline(bool offline);
 

@@ -3,7 +3,9 @@
 #include "errors.h"
 
 #include <glib.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -99,6 +101,55 @@ std::filesystem::path ensure(std::filesystem::path dir) {
     return dir;
 }
 
+// Why the folder cannot be ours to write in (made when missing), or nothing when it can.
+std::optional<std::string> folder_problem(const std::filesystem::path& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (!std::filesystem::is_directory(dir))
+        return error ? error.message() : std::string("it is not a folder");
+    if (access(dir.c_str(), R_OK | W_OK | X_OK) != 0)
+        return std::string(g_strerror(errno));
+    return std::nullopt;
+}
+
+// A folder for this session that only this user may enter, named in the one warning given.
+std::filesystem::path replacement_folder(const std::filesystem::path& dir, const char* what,
+                                         const std::string& problem) {
+    std::string pattern = std::string("zelvane-") + what + "-XXXXXX";
+    g_autoptr(GError) error = nullptr;
+    g_autofree char* made = g_dir_make_tmp(pattern.c_str(), &error);
+    if (!made) {
+        g_warning("The %s folder %s cannot be used (%s), nor a temporary one (%s)", what,
+                  dir.c_str(), problem.c_str(), error->message);
+        return dir;
+    }
+    g_warning("The %s folder %s cannot be used (%s); this session keeps its %s in %s", what,
+              dir.c_str(), problem.c_str(), what, made);
+    return made;
+}
+
+// The folder itself while it can be used; once it could not, its replacement for the rest of
+// the session, so that nothing is spread over two places.
+std::filesystem::path usable_folder(const std::filesystem::path& dir, const char* what,
+                                    std::optional<std::filesystem::path>& replacement) {
+    if (!replacement) {
+        auto problem = folder_problem(dir);
+        if (!problem)
+            return dir;
+        replacement = replacement_folder(dir, what, *problem);
+    }
+    return ensure(*replacement);
+}
+
+// The base folder that the environment variable names, or its default under HOME, read without
+// GLib, which keeps the first answer it gives.
+std::filesystem::path base_folder(const char* variable, const char* fallback) {
+    const char* value = g_getenv(variable);
+    if (value && g_path_is_absolute(value))
+        return value;
+    return std::filesystem::path(g_get_home_dir()) / fallback;
+}
+
 } // namespace
 
 const Settings& settings() {
@@ -131,11 +182,33 @@ void save_settings(const Settings& values) {
 }
 
 std::filesystem::path data_directory() {
-    return ensure(std::filesystem::path(g_get_user_data_dir()) / "zelvane");
+    static std::optional<std::filesystem::path> replacement;
+    return usable_folder(std::filesystem::path(g_get_user_data_dir()) / "zelvane", "data",
+                         replacement);
 }
 
 std::filesystem::path cache_directory() {
-    return ensure(std::filesystem::path(g_get_user_cache_dir()) / "zelvane");
+    static std::optional<std::filesystem::path> replacement;
+    return usable_folder(std::filesystem::path(g_get_user_cache_dir()) / "zelvane", "cache",
+                         replacement);
+}
+
+void use_usable_base_folders() {
+    struct Base {
+        const char* variable;
+        const char* fallback;
+        const char* what;
+    };
+    for (const Base& base : {Base{"XDG_CACHE_HOME", ".cache", "cache"},
+                             Base{"XDG_DATA_HOME", ".local/share", "data"}}) {
+        std::filesystem::path dir = base_folder(base.variable, base.fallback);
+        auto problem = folder_problem(dir);
+        if (!problem)
+            continue;
+        std::filesystem::path replacement = replacement_folder(dir, base.what, *problem);
+        if (replacement != dir)
+            g_setenv(base.variable, replacement.c_str(), TRUE);
+    }
 }
 
 } // namespace platform

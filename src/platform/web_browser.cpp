@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -123,13 +124,17 @@ struct ViewEvents {
                 b.document_type_ = main_resource_type(view);
                 b.channel_->document_replaced();
                 b.last_title_.clear();
+                ++b.documents_;
                 b.last_decided_uri_.clear();
                 b.set_ready_state(READYSTATE_INTERACTIVE);
                 b.NavigateComplete2(b, b.self_, uri);
+                // Both states after every navigation, so that a window showing another
+                // browser's state before learns this one's.
                 if (b.alive())
-                    b.report_command_state();
+                    b.report_command_state(true);
                 break;
-            case WEBKIT_LOAD_FINISHED:
+            case WEBKIT_LOAD_FINISHED: {
+                const unsigned document = b.documents_;
                 b.visits_.finished(uri, b.last_title_);
                 b.loading_uri_.clear();
                 // The end of a load that a newer request replaced: the browser still waits
@@ -140,7 +145,11 @@ struct ViewEvents {
                     b.DocumentComplete(b, b.self_, uri);
                 if (b.alive())
                     b.DownloadComplete(b);
+                // Asked last: the handlers' own calls into the page go first.
+                if (b.alive() && b.last_title_.empty() && b.documents_ == document)
+                    b.name_untitled_page(uri);
                 break;
+            }
             }
         });
     }
@@ -198,7 +207,7 @@ struct ViewEvents {
 
     static void history_changed(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
                                 gpointer data) {
-        guarded([&] { self(data).report_command_state(); });
+        guarded([&] { self(data).report_command_state(false); });
     }
 
     static GtkWidget* create(WebKitWebView* view, WebKitNavigationAction*, gpointer data) {
@@ -207,6 +216,8 @@ struct ViewEvents {
         guarded([&] {
             auto keep = self(data).shared_from_this();
             WebBrowser& b = *keep;
+            if (!b.take_window_permit())
+                return;
             std::shared_ptr<WebBrowser> target;
             bool cancel = false;
             b.NewWindow2(b, target, cancel);
@@ -228,9 +239,11 @@ struct ViewEvents {
         if (webkit_navigation_action_get_mouse_button(action) == 2 &&
             webkit_navigation_action_get_navigation_type(action) ==
                 WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
-            // A middle click asks for a new window, as in every browser, not for this one.
+            // A middle click asks for a new window, as in every browser, not for this one; a
+            // page's own middle clicks, without the user's, ask for nothing.
             webkit_policy_decision_ignore(decision);
-            b.request_window_for(uri);
+            if (b.take_window_permit())
+                b.request_window_for(uri);
             return TRUE;
         }
         b.last_decided_uri_ = uri;
@@ -266,6 +279,19 @@ struct ViewEvents {
 
     static void responsiveness(WebKitWebView*, GParamSpec*, gpointer data) {
         guarded([&] { self(data).answering_changed(); });
+    }
+
+    static gboolean user_input(GtkWidget*, GdkEvent* event, gpointer data) {
+        // What the user does in the page may open one window; a page that asks for more, or
+        // asks by itself, gets none.
+        bool activates = event->type == GDK_BUTTON_PRESS;
+        if (event->type == GDK_KEY_PRESS) {
+            guint key = reinterpret_cast<GdkEventKey*>(event)->keyval;
+            activates = key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_space;
+        }
+        if (activates)
+            self(data).window_permit_ = true;
+        return FALSE;
     }
 
     static gboolean script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
@@ -360,6 +386,8 @@ void WebBrowser::attach_view(WebKitWebView* opener) {
     connect(v, "web-process-terminated", G_CALLBACK(ViewEvents::process_terminated));
     connect(v, "notify::is-web-process-responsive", G_CALLBACK(ViewEvents::responsiveness));
     connect(v, "script-dialog", G_CALLBACK(ViewEvents::script_dialog));
+    connect(v, "button-press-event", G_CALLBACK(ViewEvents::user_input));
+    connect(v, "key-press-event", G_CALLBACK(ViewEvents::user_input));
     connect(webkit_web_view_get_back_forward_list(view_.get()), "changed",
             G_CALLBACK(ViewEvents::history_changed));
     connect(content_.get(), "script-message-received::zelvane",
@@ -433,19 +461,50 @@ void WebBrowser::set_ready_state(int state) {
     g_main_context_wakeup(nullptr);
 }
 
-void WebBrowser::report_command_state() {
+void WebBrowser::report_command_state(bool always) {
     if (!view_)
         return;
     bool forward = webkit_web_view_can_go_forward(view_.get());
     bool back = webkit_web_view_can_go_back(view_.get());
-    if (forward != last_can_go_forward_) {
+    if (always || forward != last_can_go_forward_) {
         last_can_go_forward_ = forward;
         CommandStateChange(*this, CSC_NAVIGATEFORWARD, forward);
     }
-    if (back != last_can_go_back_ && view_) {
+    if ((always || back != last_can_go_back_) && view_) {
         last_can_go_back_ = back;
         CommandStateChange(*this, CSC_NAVIGATEBACK, back);
     }
+}
+
+void WebBrowser::name_untitled_page(const std::string& address) {
+    // The engine tells a page's title some time after its load has ended, and tells nothing of a
+    // page without one; so the document is asked. One without a title is named by its address,
+    // not left with the title of the page before.
+    struct Question {
+        std::weak_ptr<WebBrowser> browser;
+        unsigned document;
+        std::string address;
+    };
+    webkit_web_view_evaluate_javascript(
+        view_.get(), "document.title", -1, kScriptWorld, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Question> question(static_cast<Question*>(data));
+            g_autoptr(JSCValue) value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+            if (!value || !jsc_value_is_string(value))
+                return;
+            g_autofree char* title = jsc_value_to_string(value);
+            auto b = question->browser.lock();
+            if (*title || !b || !b->alive() || b->documents_ != question->document ||
+                !b->last_title_.empty())
+                return;
+            guarded([&] { b->TitleChange(*b, question->address); });
+        },
+        new Question{weak_from_this(), documents_, address});
+}
+
+bool WebBrowser::take_window_permit() {
+    return std::exchange(window_permit_, false);
 }
 
 std::optional<platform::Document> WebBrowser::Document() const {
@@ -505,8 +564,17 @@ void WebBrowser::watch_load() {
 }
 
 void WebBrowser::load(const std::string& address) {
-    requested_uri_ = address;
     set_ready_state(READYSTATE_LOADING);
+    if (is_offline() && needs_network(address)) {
+        // The engine connects to the host (and looks up its name) as soon as it is asked to
+        // load an address, before any filter sees the request: offline, it is never asked.
+        requested_uri_.clear();
+        std::string page = offline_page(address);
+        webkit_web_view_load_alternate_html(view_.get(), page.c_str(), address.c_str(),
+                                            address.c_str());
+        return;
+    }
+    requested_uri_ = address;
     webkit_web_view_load_uri(view_.get(), address.c_str());
 }
 
@@ -585,7 +653,7 @@ void WebBrowser::Navigate(const std::string& url, long flags) {
     // is loading (a redirect loop among them) simply gives way to the new load.
     if (!ended && !Busy() && (flags & navNoHistory) && has_document_ &&
         scheme_is(address, {"http", "https"}) &&
-        scheme_is(LocationURL(), {"http", "https", "zelvane"})) {
+        scheme_is(LocationURL(), {"http", "https", "zelvane", "about"})) {
         requested_uri_ = address;
         set_ready_state(READYSTATE_LOADING);
         std::weak_ptr<WebBrowser> weak = weak_from_this();

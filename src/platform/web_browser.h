@@ -167,7 +167,12 @@ private:
                            const std::string& detail);
     // The address the view is loading, else the one it shows.
     std::string current_address() const;
-    void report_command_state();
+    // Reports the back and forward states that changed, or both.
+    void report_command_state(bool always);
+    // Reports the address as the title of a page that turns out to have none.
+    void name_untitled_page(const std::string& address);
+    // Whether a new window may open now: once per click or activation key in the page.
+    bool take_window_permit();
     void request_window_for(const std::string& uri);
 
     Gtk::Box frame_;
@@ -184,6 +189,7 @@ private:
     bool silent_ = false;
     bool last_can_go_back_ = false;
     bool last_can_go_forward_ = false;
+    bool window_permit_ = false;
     std::string last_decided_uri_;
     // What the main resource of the shown document is: decides which interfaces it offers.
     std::string document_type_;
@@ -194,6 +200,8 @@ private:
     sigc::connection load_watch_;
     std::unique_ptr<ScriptDialogBar> dialogs_;
     std::string last_title_;
+    // Counts the documents shown, so that late work knows whether its document is still there.
+    unsigned documents_ = 0;
     VisitRecorder visits_;
 };
 

@@ -81,8 +81,12 @@ WebKitWebContext* shared_web_context() {
 WebKitSettings* shared_web_settings() {
     static WebKitSettings* page_settings = [] {
         WebKitSettings* s = webkit_settings_new();
-        // Whether a page may open a window is decided by the new-window handler, not by WebKit.
-        webkit_settings_set_javascript_can_open_windows_automatically(s, TRUE);
+        // A page opens a window only from a user's click; the browser control also allows one
+        // window per click.
+        webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
+        // No name is looked up before a page asks for it: offline, no look-up may leave the
+        // program. (The property is deprecated, so it is set by name.)
+        g_object_set(s, "enable-dns-prefetching", FALSE, nullptr);
         webkit_settings_set_enable_developer_extras(s, TRUE);
         // The text size commands change the text, not the layout around it.
         webkit_settings_set_zoom_text_only(s, TRUE);

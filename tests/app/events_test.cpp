@@ -116,6 +116,21 @@ TEST_F(EventsTest, BackAndForwardFollowTheCommandState) {
     EXPECT_FALSE(window->ToolBtnForward->get_sensitive());
 }
 
+// A new tab's page tells its own state: no Back, and its address for a caption when it has no
+// title.
+TEST_F(EventsTest, ANewTabShowsItsOwnBackStateAndCaption) {
+    load(window->WebBrowser1, server.url("/page_a.html"));
+    ASSERT_TRUE(window->ToolbtnBack->get_sensitive());
+    ASSERT_EQ(window->get_title(), "Zelvane - Page A");
+    window->CreateBrowserTab(server.url("/text.txt"), "Text");
+    EXPECT_FALSE(window->ToolbtnBack->get_sensitive());
+    EXPECT_FALSE(window->ToolBtnForward->get_sensitive());
+    EXPECT_TRUE(run_until([&] {
+        return window->get_title() == "Zelvane - " + server.url("/text.txt");
+    })) << window->get_title();
+    EXPECT_EQ(window->GetActiveBrowser()->PageTitle, server.url("/text.txt"));
+}
+
 TEST_F(EventsTest, StatusTextShowsTheLinkUnderTheMouse) {
     auto& b = *window->WebBrowser1;
     window->WebBrowser1StatusTextChange(b, "http://example.org/link");

@@ -65,22 +65,39 @@ TEST_F(AppTest, CreateBrowserTabThatFailsLeavesNothingBehind) {
     EXPECT_TRUE(messages.empty()) << "the failure is not reported";
 }
 
+// Clicks the page's button at the top left corner, as a user does.
+void click_page(TfrmMyBrowser& window, const TfrmMyBrowser::BrowserPtr& browser) {
+    ASSERT_TRUE(xdo::focus(window.gobj()));
+    xdo::click(GTK_WIDGET(browser->web_view()), 50, 50);
+}
+
 TEST_F(AppTest, PageOpensWindowsOnlyOnceLoaded) {
-    // The page asks for a window while it is still loading, then again when asked later.
+    // The page asks for a window while it is still loading, by itself and by the user's click,
+    // then again by a click once loaded.
     server.route("/eager.html", [&](const Request&) {
-        return Response{.body = "<!DOCTYPE html><title>Eager</title><script>"
+        return Response{.body = "<!DOCTYPE html><title>Eager</title><button id=open "
+                                "style=\"position:fixed;left:0;top:0;width:300px;height:100px\" "
+                                "onclick=\"window.open('/page_b.html')\">Open</button><script>"
                                 "window.early = window.open('/page_b.html') !== null;</script>"
                                 "<img src=\"/slow.png\">"};
     });
     server.route("/slow.png",
-                 [](const Request&) { return Response{.status = 404, .delay = 300ms}; });
-    load(window->WebBrowser1, server.url("/eager.html"));
-    WebKitWebView* view = window->WebBrowser1->web_view();
-    EXPECT_EQ(page_eval(view, "window.early"), "false");
+                 [](const Request&) { return Response{.status = 404, .delay = 1500ms}; });
+    auto main = window->WebBrowser1;
+    main->Navigate(server.url("/eager.html"));
+    WebKitWebView* view = main->web_view();
+    ASSERT_TRUE(run_until([&] { return page_eval(view, "window.early") == "false"; }));
+    ASSERT_NE(main->ReadyState(), platform::READYSTATE_COMPLETE);
+    click_page(*window, main);
+    ASSERT_TRUE(run_until([&] {
+        auto lines = log_lines();
+        return std::count(lines.begin(), lines.end(), "OnNewWindow") == 1;
+    }));
+    wbfuncs::WaitForBrowser(main);
     EXPECT_EQ(tab_count(), 2);
     EXPECT_EQ(log_lines().back(), "OnDocumentComplete " + server.url("/eager.html"));
 
-    EXPECT_EQ(page_eval(view, "window.open('/page_b.html') !== null"), "true");
+    click_page(*window, main);
     ASSERT_TRUE(run_until([&] { return tab_count() == 3; }));
     EXPECT_EQ(caption(1), "New Browser");
     auto opened = window->GetActiveBrowser();
@@ -88,14 +105,15 @@ TEST_F(AppTest, PageOpensWindowsOnlyOnceLoaded) {
         return opened->LocationURL() == server.url("/page_b.html") &&
                opened->ReadyState() == platform::READYSTATE_COMPLETE;
     }));
-    // Both requests were logged, the refused one too.
+    // Both clicks' requests were logged, the refused one too.
     auto lines = log_lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "OnNewWindow"), 2);
 }
 
 TEST_F(AppTest, PageThatClosesItsWindowKeepsItsTabOnABlankPage) {
     load(window->WebBrowser1, server.url("/opener.html"));
-    page_eval(window->WebBrowser1->web_view(), "openTarget('/closer.html')");
+    page_eval(window->WebBrowser1->web_view(), "target = '/closer.html'");
+    click_page(*window, window->WebBrowser1);
     ASSERT_TRUE(run_until([&] { return tab_count() == 3; }));
     auto closer = window->GetActiveBrowser();
     ASSERT_TRUE(run_until(
@@ -104,6 +122,39 @@ TEST_F(AppTest, PageThatClosesItsWindowKeepsItsTabOnABlankPage) {
     ASSERT_TRUE(run_until([&] { return closer->LocationURL() == "about:blank"; }));
     EXPECT_EQ(tab_count(), 3);
     EXPECT_TRUE(closer->alive());
+}
+
+// One page asking for a hundred windows from a timer, or for many with one click.
+TEST_F(AppTest, APageOpensOneTabPerClickAndNoneByItself) {
+    server.route("/timer.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><title>Timer</title><script>onload = () => "
+                                "setTimeout(() => { for (let i = 0; i < 100; ++i) "
+                                "window.open('/page_b.html'); }, 100);</script>"};
+    });
+    load(window->WebBrowser1, server.url("/timer.html"));
+    run_for(500ms);
+    EXPECT_EQ(tab_count(), 2);
+
+    load(window->WebBrowser1, server.url("/opener.html"));
+    page_eval(window->WebBrowser1->web_view(), "times = 25");
+    click_page(*window, window->WebBrowser1);
+    ASSERT_TRUE(run_until([&] { return tab_count() == 3; }));
+    run_for(500ms);
+    EXPECT_EQ(tab_count(), 3);
+    auto lines = log_lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "OnNewWindow"), 1);
+}
+
+TEST_F(AppTest, GoInANewBlankTabReplacesTheBlankPage) {
+    window->NewTabBlankClick();
+    auto blank = window->GetActiveBrowser();
+    ASSERT_EQ(blank->LocationURL(), "about:blank");
+    window->edURL->set_text(server.url("/page_a.html"));
+    window->btnGoClick();
+    EXPECT_EQ(blank->LocationURL(), server.url("/page_a.html"));
+    EXPECT_FALSE(window->ToolbtnBack->get_sensitive());
+    EXPECT_FALSE(blank->CanGoBack);
+    EXPECT_FALSE(webkit_web_view_can_go_back(blank->web_view()));
 }
 
 TEST_F(AppTest, DuplicateShowsTheEditedPage) {

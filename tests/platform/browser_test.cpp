@@ -3,6 +3,7 @@
 
 #include "browser_fixture.h"
 #include "page_script.h"
+#include "support/xdo.h"
 
 #include "platform/errors.h"
 #include "platform/main_loop.h"
@@ -167,6 +168,42 @@ TEST_F(BrowserTest, NavigateWithoutHistoryReplacesTheCurrentEntry) {
         << "back led to " << browser->LocationURL();
 }
 
+TEST_F(BrowserTest, NavigateWithoutHistoryReplacesABlankPage) {
+    load("about:blank");
+    load(server.url("/page_a.html"), platform::navNoHistory);
+    EXPECT_EQ(browser->LocationURL(), server.url("/page_a.html"));
+    EXPECT_FALSE(webkit_web_view_can_go_back(browser->web_view()));
+}
+
+// A window that showed another browser's state learns this one's from any navigation, and a page
+// without a title is named by its address, not left with the title before it.
+TEST_F(BrowserTest, EveryNavigationReportsBothCommandStatesAndATitle) {
+    server.route("/untitled.html",
+                 [](const Request&) { return Response{.body = "<!DOCTYPE html><p>No title</p>"}; });
+    std::vector<std::string> commands;
+    std::string title;
+    browser->CommandStateChange.connect([&](platform::WebBrowser&, long command, bool enable) {
+        commands.push_back(std::to_string(command) + (enable ? " on" : " off"));
+    });
+    browser->TitleChange.connect([&](platform::WebBrowser&, const std::string& t) { title = t; });
+    struct Case {
+        std::string url;
+        std::string title;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {"about:blank", "about:blank", {"1 off", "2 off"}},
+        {server.url("/page_a.html"), "Page A", {"2 on", "1 off", "2 on"}},
+        {server.url("/untitled.html"), server.url("/untitled.html"), {"1 off", "2 on"}},
+        {server.url("/text.txt"), server.url("/text.txt"), {"1 off", "2 on"}},
+    };
+    for (const Case& c : cases) {
+        commands.clear();
+        load(c.url);
+        EXPECT_TRUE(run_until([&] { return title == c.title; })) << c.url << ": " << title;
+        EXPECT_EQ(commands, c.commands) << c.url;
+    }
+}
+
 TEST_F(BrowserTest, InvalidAddressIsRefused) {
     EXPECT_THROW(browser->Navigate("http://[broken"), platform::Error);
     EXPECT_EQ(browser->ReadyState(), platform::READYSTATE_COMPLETE);
@@ -222,12 +259,17 @@ TEST_F(BrowserTest, EventsFollowALoad) {
     ASSERT_TRUE(wait_complete());
     ASSERT_TRUE(run_until([&] { return events.back() == "title Page B"; }));
     // The history changes just before the new page commits.
+    // Both command states follow every navigation.
     std::vector<std::string> expected = {"before " + server.url("/page_a.html"),
                                          "navigated " + server.url("/page_a.html"),
+                                         "command 1 off",
+                                         "command 2 off",
                                          "title Page A",
                                          "before " + server.url("/page_b.html"),
                                          "command 2 on",
                                          "navigated " + server.url("/page_b.html"),
+                                         "command 1 off",
+                                         "command 2 on",
                                          "title Page B"};
     EXPECT_EQ(events, expected);
     EXPECT_EQ(browser->LocationName(), "Page B");
@@ -239,18 +281,24 @@ TEST_F(BrowserTest, NewWindowGoesToTheBrowserTheHandlerGives) {
     second.add(target->widget());
     second.show_all();
     bool refuse = true;
+    int asked = 0;
     browser->NewWindow2.connect(
         [&](platform::WebBrowser&, std::shared_ptr<platform::WebBrowser>& ppDisp, bool& cancel) {
+            ++asked;
             if (refuse)
                 cancel = true;
             else
                 ppDisp = target;
         });
     load(server.url("/opener.html"));
-    EXPECT_EQ(page_eval(browser->web_view(), "openTarget('/page_b.html')"), "false");
+    ASSERT_TRUE(xdo::focus(window.gobj()));
+    xdo::click(GTK_WIDGET(browser->web_view()), 50, 50);
+    ASSERT_TRUE(run_until([&] { return asked == 1; }));
+    EXPECT_EQ(page_eval(browser->web_view(), "window.opened"), "null");
 
     refuse = false;
-    EXPECT_EQ(page_eval(browser->web_view(), "openTarget('/closer.html')"), "true");
+    page_eval(browser->web_view(), "target = '/closer.html'");
+    xdo::click(GTK_WIDGET(browser->web_view()), 50, 50);
     ASSERT_TRUE(run_until([&] {
         return target->LocationURL() == server.url("/closer.html") &&
                target->ReadyState() == platform::READYSTATE_COMPLETE;
@@ -261,6 +309,41 @@ TEST_F(BrowserTest, NewWindowGoesToTheBrowserTheHandlerGives) {
     page_start(target->web_view(), "window.close()");
     EXPECT_TRUE(run_until([&] { return closing; }));
     target->Close();
+}
+
+// A page opens a window only from the user's click, one per click, however many it asks for.
+TEST_F(BrowserTest, PagesOpenWindowsOnlyFromAClickOnePerClick) {
+    server.route("/timer.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><title>Timer</title><script>onload = () => "
+                                "setTimeout(() => { for (let i = 0; i < 5; ++i) "
+                                "window.open('/page_b.html'); }, 100);</script>"};
+    });
+    int asked = 0;
+    browser->NewWindow2.connect(
+        [&](platform::WebBrowser&, std::shared_ptr<platform::WebBrowser>&, bool& cancel) {
+            ++asked;
+            cancel = true;
+        });
+    load(server.url("/timer.html"));
+    run_for(500ms);
+    EXPECT_EQ(asked, 0) << "a timer of the page";
+
+    load(server.url("/opener.html"));
+    WebKitWebView* view = browser->web_view();
+    page_start(view, "for (let i = 0; i < 5; ++i) openTarget('/page_b.html')");
+    run_for(500ms);
+    EXPECT_EQ(asked, 0) << "a script of the page";
+
+    page_eval(view, "times = 10");
+    ASSERT_TRUE(xdo::focus(window.gobj()));
+    for (int click = 1; click <= 2; ++click) {
+        xdo::click(GTK_WIDGET(view), 50, 50);
+        EXPECT_TRUE(run_until([&] { return asked >= click; })) << "click " << click;
+        run_for(300ms);
+        EXPECT_EQ(asked, click) << "one window per click";
+    }
+    xdo::click(GTK_WIDGET(view), 50, 170, xdo::Button::middle);
+    EXPECT_TRUE(run_until([&] { return asked == 3; })) << "a middle click on a link";
 }
 
 } // namespace

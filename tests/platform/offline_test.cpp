@@ -3,6 +3,7 @@
 
 #include "browser_fixture.h"
 #include "page_script.h"
+#include "support/connection_counter.h"
 
 #include "platform/connected_state.h"
 #include "platform/json.h"
@@ -68,6 +69,33 @@ TEST_F(OfflineTest, NothingLeavesWhileOfflineAndTheSameAddressLoadsOnceOnline) {
     EXPECT_EQ(page_eval(browser->web_view(), "document.title"), "\"Online\"");
     EXPECT_EQ(server.request_count("/needs-network.html"), 1);
     EXPECT_TRUE(run_until([&] { return server.request_count("/image.png") == 1; }));
+}
+
+// The engine opens a connection to a host it is asked to load before its filters see the request;
+// offline, it is never asked, whichever way the address comes.
+TEST_F(OfflineTest, NoConnectionIsOpenedForAnAddressAskedForOffline) {
+    ConnectionCounter host;
+    platform::set_offline(true);
+    struct Case {
+        std::string url;
+        long flags;
+    } cases[] = {
+        {host.url("/page.html"), 0},
+        {host.url("/replacing.html"), platform::navNoHistory},
+        {host.url("/after-local.html"), 0},
+    };
+    for (const Case& c : cases) {
+        if (c.url.ends_with("after-local.html"))
+            load("file://" ZELVANE_FIXTURES_DIR "/hello.html");
+        load(c.url, c.flags);
+        run_for(300ms);
+        EXPECT_EQ(host.connections(), 0) << c.url;
+        EXPECT_EQ(browser->LocationURL(), c.url);
+        EXPECT_EQ(text_of_page("address"), Json(c.url).dump()) << "our page names the address";
+    }
+    platform::set_offline(false);
+    load(host.url("/online.html"));
+    EXPECT_TRUE(run_until([&] { return host.connections() > 0; })) << "the counter counts";
 }
 
 TEST_F(OfflineTest, TheConnectedStateIsKeptInTheSettings) {

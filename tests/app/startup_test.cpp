@@ -1,0 +1,182 @@
+// The program itself, started as a user starts it: it comes up whatever state its folders are in,
+// and offline it stays offline from its first request on.
+
+#include "support/main_loop.h"
+#include "support/test_server.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void make_plain_file(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "not a folder";
+}
+
+struct ObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+
+// One run of the program in a fresh HOME of its own, with its XDG folders inside.
+class ProgramRun {
+public:
+    explicit ProgramRun(const std::string& name)
+        : root(fs::path(g_get_home_dir()) / name), config(root / "config"), data(root / "data"),
+          cache(root / "cache"), tmp(root / "tmp") {
+        for (const fs::path& dir : {config, data, cache, tmp})
+            fs::create_directories(dir);
+    }
+    ~ProgramRun() {
+        if (!process_)
+            return;
+        // The engine's processes share the program's process group.
+        kill(-pid_, SIGKILL);
+        run_until([&] { return *exited_; });
+    }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // Starts the program on the address; returns whether it loaded its first page.
+    bool start(const std::string& address) {
+        std::unique_ptr<GSubprocessLauncher, ObjectUnref> launcher(
+            g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE));
+        for (auto [variable, value] : {std::pair{"HOME", &root},
+                                       {"XDG_CONFIG_HOME", &config},
+                                       {"XDG_DATA_HOME", &data},
+                                       {"XDG_CACHE_HOME", &cache},
+                                       {"TMPDIR", &tmp}})
+            g_subprocess_launcher_setenv(launcher.get(), variable, value->c_str(), TRUE);
+        g_subprocess_launcher_set_stdout_file_path(launcher.get(), (root / "out.txt").c_str());
+        g_subprocess_launcher_set_stderr_file_path(launcher.get(), (root / "err.txt").c_str());
+        g_subprocess_launcher_set_child_setup(
+            launcher.get(), [](gpointer) { setpgid(0, 0); }, nullptr, nullptr);
+        process_.reset(g_subprocess_launcher_spawn(launcher.get(), nullptr, ZELVANE_PROGRAM,
+                                                   "--print-when-loaded", address.c_str(),
+                                                   nullptr));
+        if (!process_)
+            return false;
+        pid_ = std::stoi(g_subprocess_get_identifier(process_.get()));
+        // The flag outlives this object should the callback come late.
+        g_subprocess_wait_async(
+            process_.get(), nullptr,
+            [](GObject*, GAsyncResult*, gpointer flag) {
+                std::unique_ptr<std::shared_ptr<bool>> exited(
+                    static_cast<std::shared_ptr<bool>*>(flag));
+                **exited = true;
+            },
+            new std::shared_ptr<bool>(exited_));
+        auto loaded = [&] {
+            return read_all(root / "out.txt").find("loaded") != std::string::npos;
+        };
+        run_until([&] { return *exited_ || loaded(); }, 60s);
+        return loaded();
+    }
+
+    std::string errors() const { return read_all(root / "err.txt"); }
+    // The lines of standard error that hold the text.
+    std::vector<std::string> error_lines_with(const std::string& text) const {
+        std::vector<std::string> lines;
+        std::istringstream in(errors());
+        for (std::string line; std::getline(in, line);)
+            if (line.find(text) != std::string::npos)
+                lines.push_back(line);
+        return lines;
+    }
+
+    const fs::path root, config, data, cache, tmp;
+
+private:
+    std::unique_ptr<GSubprocess, ObjectUnref> process_;
+    pid_t pid_ = 0;
+    std::shared_ptr<bool> exited_ = std::make_shared<bool>(false);
+};
+
+bool holds(const fs::path& folder, const std::string& name) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error))
+        if (it->path().filename() == name)
+            return true;
+    return false;
+}
+
+TEST(StartupTest, AnUnusableCacheOrDataFolderIsReplacedForTheSessionWithOneWarning) {
+    TestServer server(ZELVANE_FIXTURES_DIR);
+    struct Case {
+        const char* what;
+        std::function<void(ProgramRun&)> spoil;
+        const char* made_there; // a file the program makes in the replacement folder
+    } cases[] = {
+        {"XDG_CACHE_HOME is a plain file",
+         [](ProgramRun& r) {
+             fs::remove_all(r.cache);
+             make_plain_file(r.cache);
+         },
+         "WebKitCache"},
+        {"the cache folder is a plain file",
+         [](ProgramRun& r) { make_plain_file(r.cache / "zelvane"); }, "WebKitCache"},
+        {"XDG_DATA_HOME is a plain file",
+         [](ProgramRun& r) {
+             fs::remove_all(r.data);
+             make_plain_file(r.data);
+         },
+         "history.sqlite"},
+        {"the data folder is a plain file",
+         [](ProgramRun& r) { make_plain_file(r.data / "zelvane"); }, "history.sqlite"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ProgramRun run("folders-" + std::to_string(++n));
+        c.spoil(run);
+        ASSERT_TRUE(run.start(server.url("/page_a.html"))) << c.what << "\n" << run.errors();
+        auto warnings = run.error_lines_with("cannot be used");
+        ASSERT_EQ(warnings.size(), 1u) << c.what << "\n" << run.errors();
+        // The warning names the folder used instead: a private one in the temporary folder.
+        const std::string& warning = warnings.front();
+        fs::path replacement = warning.substr(warning.rfind(" in ") + 4);
+        EXPECT_EQ(replacement.parent_path(), run.tmp) << warning;
+        EXPECT_TRUE(fs::is_directory(replacement)) << warning;
+        EXPECT_EQ(fs::status(replacement).permissions() &
+                      (fs::perms::group_all | fs::perms::others_all),
+                  fs::perms::none)
+            << warning;
+        EXPECT_TRUE(run_until([&] { return holds(replacement, c.made_there); }))
+            << c.what << ": no " << c.made_there << " in " << replacement;
+    }
+}
+
+TEST(StartupTest, OfflineAtStartWithAnUnusableCacheFolderSendsNothing) {
+    TestServer server(ZELVANE_FIXTURES_DIR);
+    ProgramRun run("offline");
+    make_plain_file(run.cache / "zelvane");
+    fs::create_directories(run.config / "zelvane");
+    std::ofstream(run.config / "zelvane" / "settings.ini") << "[General]\nOffline=true\n";
+    ASSERT_TRUE(run.start(server.url("/page_a.html"))) << run.errors();
+    run_for(500ms);
+    EXPECT_TRUE(server.requests().empty()) << server.requests().front().path;
+}
+
+} // namespace
+} // namespace testing_support
