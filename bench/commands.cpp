@@ -7,13 +7,13 @@
 #include "support/main_loop.h"
 #include "support/test_server.h"
 
-#include "platform/command_target.h"
-#include "platform/connected_state.h"
-#include "platform/print_operation.h"
-#include "platform/resource_data.h"
-#include "platform/save_page.h"
-#include "platform/source_window.h"
-#include "platform/web_browser.h"
+#include "engine/command_target.h"
+#include "engine/connected_state.h"
+#include "engine/print_operation.h"
+#include "engine/resource_data.h"
+#include "engine/save_page.h"
+#include "engine/source_window.h"
+#include "engine/web_browser.h"
 
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>

@@ -5,7 +5,7 @@
 #include "bench_env.h"
 
 #include "app/main_window.h"
-#include "platform/html_document.h"
+#include "engine/html_document.h"
 #include "support/main_loop.h"
 #include "support/test_server.h"
 #include "wbfuncs/wbfuncs.h"

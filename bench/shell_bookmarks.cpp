@@ -5,7 +5,7 @@
 #include "bench_env.h"
 #include "shell_bench.h"
 
-#include "platform/bookmark_html.h"
+#include "places/bookmark_html.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,9 +5,9 @@
 #include "bench_env.h"
 #include "shell_bench.h"
 
-#include "shell/fav_menu.h"
+#include "menus/fav_menu.h"
 
-#include "platform/shell_folder.h"
+#include "places/shell_folder.h"
 
 #include <gtkmm/main.h>
 #include <gtkmm/menubar.h>

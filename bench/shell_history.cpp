@@ -4,10 +4,10 @@
 #include "bench_env.h"
 #include "shell_bench.h"
 
-#include "shell/history_menu.h"
+#include "menus/history_menu.h"
 
-#include "platform/history_folder.h"
-#include "platform/history_store.h"
+#include "places/history_folder.h"
+#include "places/history_store.h"
 
 #include <gtkmm/main.h>
 #include <gtkmm/menubar.h>

@@ -1,8 +1,8 @@
 // How long one zone lookup takes as the status bar does it at every paint: map the page's
 // address to its zone, read the zone's attributes, load its icon.
 
-#include "platform/resource_icons.h"
-#include "platform/zones.h"
+#include "base/resource_icons.h"
+#include "engine/zones.h"
 
 #include <algorithm>
 #include <chrono>

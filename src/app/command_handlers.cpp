@@ -1,6 +1,6 @@
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "platform/ole_command.h"
+#include "engine/ole_command.h"
 #include "wbfuncs/commands.h"
 
 void TfrmMyBrowser::SaveAs1Click() {

@@ -1,6 +1,6 @@
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "message_box.h"
+#include "app/message_box.h"
 
 #include "wbfuncs/commands.h"
 

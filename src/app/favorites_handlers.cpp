@@ -1,6 +1,6 @@
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "platform/shell_ui_helper.h"
+#include "places/shell_ui_helper.h"
 
 #include <gdk/gdkkeysyms.h>
 

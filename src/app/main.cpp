@@ -1,9 +1,9 @@
-#include "main_window.h"
-#include "message_box.h"
-#include "startup_options.h"
+#include "app/main_window.h"
+#include "app/message_box.h"
+#include "app/startup_options.h"
 
-#include "platform/main_loop.h"
-#include "platform/settings.h"
+#include "base/main_loop.h"
+#include "base/settings.h"
 
 #include <gtkmm/main.h>
 

@@ -1,10 +1,10 @@
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "message_box.h"
+#include "app/message_box.h"
 
-#include "platform/main_loop.h"
-#include "platform/settings.h"
-#include "platform/user_message.h"
+#include "base/main_loop.h"
+#include "base/settings.h"
+#include "base/user_message.h"
 
 TfrmMyBrowser* frmMyBrowser = nullptr;
 

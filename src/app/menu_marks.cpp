@@ -1,4 +1,4 @@
-#include "menu_marks.h"
+#include "app/menu_marks.h"
 
 #include <gtkmm/checkmenuitem.h>
 

@@ -1,7 +1,7 @@
-#include "message_box.h"
+#include "app/message_box.h"
 
-#include "platform/errors.h"
-#include "platform/main_loop.h"
+#include "base/errors.h"
+#include "base/main_loop.h"
 
 #include <gtkmm/messagedialog.h>
 

@@ -1,9 +1,9 @@
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "message_filter_decision.h"
+#include "app/message_filter_decision.h"
 
-#include "platform/errors.h"
-#include "platform/guarded.h"
+#include "base/errors.h"
+#include "base/guarded.h"
 
 namespace {
 

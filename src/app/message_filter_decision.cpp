@@ -1,4 +1,4 @@
-#include "message_filter_decision.h"
+#include "app/message_filter_decision.h"
 
 #include <gdk/gdkkeysyms.h>
 

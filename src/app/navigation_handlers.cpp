@@ -1,8 +1,8 @@
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "search_address.h"
+#include "app/search_address.h"
 
-#include "platform/settings.h"
+#include "base/settings.h"
 #include "wbfuncs/wbfuncs.h"
 
 #include <gdk/gdkkeysyms.h>

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "app/main_window.h"
 
 // Commands whose work comes with the features still to be built. Each is wired to its menu item
 // or button already, so that the window is complete; until then it does nothing.

@@ -1,4 +1,4 @@
-#include "search_address.h"
+#include "app/search_address.h"
 
 #include <glib.h>
 

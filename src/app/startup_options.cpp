@@ -1,6 +1,6 @@
-#include "startup_options.h"
+#include "app/startup_options.h"
 
-#include "main_window.h"
+#include "app/main_window.h"
 
 #include <gdkmm/pixbuf.h>
 

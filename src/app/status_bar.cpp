@@ -1,8 +1,8 @@
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "status_bar_layout.h"
+#include "app/status_bar_layout.h"
 
-#include "platform/zones.h"
+#include "engine/zones.h"
 
 #include <gdkmm/general.h>
 

@@ -1,4 +1,4 @@
-#include "status_bar_layout.h"
+#include "app/status_bar_layout.h"
 
 #include <algorithm>
 #include <cmath>

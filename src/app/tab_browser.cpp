@@ -1,4 +1,4 @@
-#include "tab_browser.h"
+#include "app/tab_browser.h"
 
 std::shared_ptr<TWebbrowser> TWebbrowser::create() {
     std::shared_ptr<TWebbrowser> browser(new TWebbrowser());

@@ -1,8 +1,8 @@
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "message_box.h"
+#include "app/message_box.h"
 
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "wbfuncs/wbfuncs.h"
 
 #include <glib.h>

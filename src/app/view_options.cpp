@@ -1,6 +1,6 @@
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "menu_marks.h"
+#include "app/menu_marks.h"
 
 #include "wbfuncs/view_options.h"
 

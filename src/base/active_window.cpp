@@ -1,4 +1,4 @@
-#include "active_window.h"
+#include "base/active_window.h"
 
 #include <gtkmm/window.h>
 

@@ -1,6 +1,6 @@
-#include "ini_file.h"
+#include "base/ini_file.h"
 
-#include "small_file.h"
+#include "base/small_file.h"
 
 #include <glib.h>
 

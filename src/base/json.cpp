@@ -1,6 +1,6 @@
-#include "json.h"
+#include "base/json.h"
 
-#include "errors.h"
+#include "base/errors.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "keyboard.h"
+#include "base/keyboard.h"
 
 #include <gdk/gdk.h>
 

@@ -1,4 +1,4 @@
-#include "resource_icons.h"
+#include "base/resource_icons.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 

@@ -1,6 +1,6 @@
-#include "settings.h"
+#include "base/settings.h"
 
-#include "errors.h"
+#include "base/errors.h"
 
 #include <glib.h>
 #include <unistd.h>

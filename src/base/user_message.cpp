@@ -1,7 +1,7 @@
-#include "user_message.h"
+#include "base/user_message.h"
 
-#include "active_window.h"
-#include "main_loop.h"
+#include "base/active_window.h"
+#include "base/main_loop.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>

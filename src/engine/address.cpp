@@ -1,4 +1,4 @@
-#include "address.h"
+#include "engine/address.h"
 
 #include <glib.h>
 

@@ -1,7 +1,7 @@
-#include "charset.h"
+#include "engine/charset.h"
 
-#include "resource_data.h"
-#include "script_channel.h"
+#include "engine/resource_data.h"
+#include "engine/script_channel.h"
 
 namespace platform {
 

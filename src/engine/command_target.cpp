@@ -1,16 +1,16 @@
-#include "command_target.h"
+#include "engine/command_target.h"
 
-#include "dialog_support.h"
-#include "errors.h"
-#include "find_dialog.h"
-#include "internet_options.h"
-#include "page_properties.h"
-#include "print_operation.h"
-#include "print_preview.h"
-#include "print_setup.h"
-#include "save_page.h"
-#include "source_window.h"
-#include "web_browser.h"
+#include "base/errors.h"
+#include "engine/dialog_support.h"
+#include "engine/find_dialog.h"
+#include "engine/internet_options.h"
+#include "engine/page_properties.h"
+#include "engine/print_operation.h"
+#include "engine/print_preview.h"
+#include "engine/print_setup.h"
+#include "engine/save_page.h"
+#include "engine/source_window.h"
+#include "engine/web_browser.h"
 
 #include <array>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "connected_state.h"
+#include "engine/connected_state.h"
 
-#include "errors.h"
-#include "gobject_ptr.h"
-#include "main_loop.h"
-#include "settings.h"
-#include "user_message.h"
-#include "web_context.h"
+#include "base/errors.h"
+#include "base/gobject_ptr.h"
+#include "base/main_loop.h"
+#include "base/settings.h"
+#include "base/user_message.h"
+#include "engine/web_context.h"
 
 #include <sigc++/signal.h>
 

@@ -1,4 +1,4 @@
-#include "dialog_support.h"
+#include "engine/dialog_support.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>

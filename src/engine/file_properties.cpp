@@ -1,7 +1,7 @@
-#include "file_properties.h"
+#include "engine/file_properties.h"
 
-#include "gobject_ptr.h"
-#include "page_properties.h"
+#include "base/gobject_ptr.h"
+#include "engine/page_properties.h"
 
 #include <gio/gio.h>
 

@@ -1,6 +1,6 @@
-#include "find_dialog.h"
+#include "engine/find_dialog.h"
 
-#include "dialog_support.h"
+#include "engine/dialog_support.h"
 
 #include <gtkmm.h>
 

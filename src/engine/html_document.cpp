@@ -1,6 +1,6 @@
-#include "html_document.h"
+#include "engine/html_document.h"
 
-#include "errors.h"
+#include "base/errors.h"
 
 #include <cmath>
 

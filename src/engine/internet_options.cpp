@@ -1,11 +1,11 @@
-#include "internet_options.h"
+#include "engine/internet_options.h"
 
-#include "connected_state.h"
-#include "dialog_support.h"
-#include "errors.h"
-#include "history_store.h"
-#include "settings.h"
-#include "web_context.h"
+#include "base/errors.h"
+#include "base/settings.h"
+#include "engine/connected_state.h"
+#include "engine/dialog_support.h"
+#include "engine/web_context.h"
+#include "places/history_store.h"
 
 #include <gtkmm.h>
 

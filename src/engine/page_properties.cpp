@@ -1,9 +1,9 @@
-#include "page_properties.h"
+#include "engine/page_properties.h"
 
-#include "dialog_support.h"
-#include "resource_data.h"
-#include "web_browser.h"
-#include "zones.h"
+#include "engine/dialog_support.h"
+#include "engine/resource_data.h"
+#include "engine/web_browser.h"
+#include "engine/zones.h"
 
 #include <gtkmm.h>
 #include <libsoup/soup.h>

@@ -1,9 +1,9 @@
-#include "print_operation.h"
+#include "engine/print_operation.h"
 
-#include "errors.h"
-#include "gobject_ptr.h"
-#include "main_loop.h"
-#include "print_setup.h"
+#include "base/errors.h"
+#include "base/gobject_ptr.h"
+#include "base/main_loop.h"
+#include "engine/print_setup.h"
 
 #include <glib.h>
 #include <gtk/gtkunixprint.h>

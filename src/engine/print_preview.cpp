@@ -1,12 +1,12 @@
-#include "print_preview.h"
+#include "engine/print_preview.h"
 
-#include "connected_state.h"
-#include "dialog_support.h"
-#include "errors.h"
-#include "gobject_ptr.h"
-#include "print_operation.h"
-#include "settings.h"
-#include "web_context.h"
+#include "base/errors.h"
+#include "base/gobject_ptr.h"
+#include "base/settings.h"
+#include "engine/connected_state.h"
+#include "engine/dialog_support.h"
+#include "engine/print_operation.h"
+#include "engine/web_context.h"
 
 #include <glib/gstdio.h>
 #include <gtkmm.h>

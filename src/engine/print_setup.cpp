@@ -1,6 +1,6 @@
-#include "print_setup.h"
+#include "engine/print_setup.h"
 
-#include "gobject_ptr.h"
+#include "base/gobject_ptr.h"
 
 #include <gtk/gtkunixprint.h>
 

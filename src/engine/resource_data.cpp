@@ -1,6 +1,6 @@
-#include "resource_data.h"
+#include "engine/resource_data.h"
 
-#include "main_loop.h"
+#include "base/main_loop.h"
 
 #include <libsoup/soup.h>
 

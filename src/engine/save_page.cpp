@@ -1,11 +1,11 @@
-#include "save_page.h"
+#include "engine/save_page.h"
 
-#include "dialog_support.h"
-#include "errors.h"
-#include "gobject_ptr.h"
-#include "main_loop.h"
-#include "resource_data.h"
-#include "web_browser.h"
+#include "base/errors.h"
+#include "base/gobject_ptr.h"
+#include "base/main_loop.h"
+#include "engine/dialog_support.h"
+#include "engine/resource_data.h"
+#include "engine/web_browser.h"
 
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/filefilter.h>

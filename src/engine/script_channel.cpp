@@ -1,9 +1,9 @@
-#include "script_channel.h"
+#include "engine/script_channel.h"
 
-#include "errors.h"
-#include "gobject_ptr.h"
-#include "main_loop.h"
-#include "web_context.h"
+#include "base/errors.h"
+#include "base/gobject_ptr.h"
+#include "base/main_loop.h"
+#include "engine/web_context.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "script_dialog_bar.h"
+#include "engine/script_dialog_bar.h"
 
 #include <gtkmm/dialog.h>
 

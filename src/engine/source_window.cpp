@@ -1,9 +1,9 @@
-#include "source_window.h"
+#include "engine/source_window.h"
 
-#include "dialog_support.h"
-#include "errors.h"
-#include "resource_data.h"
-#include "web_browser.h"
+#include "base/errors.h"
+#include "engine/dialog_support.h"
+#include "engine/resource_data.h"
+#include "engine/web_browser.h"
 
 #include <gtkmm.h>
 

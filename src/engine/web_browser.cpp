@@ -1,12 +1,12 @@
-#include "web_browser.h"
+#include "engine/web_browser.h"
 
-#include "address.h"
-#include "charset.h"
-#include "command_target.h"
-#include "errors.h"
-#include "guarded.h"
-#include "settings.h"
-#include "web_context.h"
+#include "base/errors.h"
+#include "base/guarded.h"
+#include "base/settings.h"
+#include "engine/address.h"
+#include "engine/charset.h"
+#include "engine/command_target.h"
+#include "engine/web_context.h"
 
 #include <glibmm/main.h>
 

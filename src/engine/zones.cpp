@@ -1,7 +1,7 @@
-#include "zones.h"
+#include "engine/zones.h"
 
-#include "gobject_ptr.h"
-#include "settings.h"
+#include "base/gobject_ptr.h"
+#include "base/settings.h"
 
 #include <gio/gio.h>
 

@@ -1,11 +1,11 @@
-#include "fav_menu.h"
+#include "menus/fav_menu.h"
 
-#include "ie_utils.h"
+#include "menus/ie_utils.h"
 
-#include "platform/registry.h"
-#include "platform/shell_ui_helper.h"
-#include "platform/user_message.h"
-#include "platform/web_browser.h"
+#include "base/user_message.h"
+#include "engine/web_browser.h"
+#include "places/registry.h"
+#include "places/shell_ui_helper.h"
 
 #include <glib.h>
 

@@ -1,9 +1,9 @@
-#include "history_menu.h"
+#include "menus/history_menu.h"
 
-#include "ie_utils.h"
+#include "menus/ie_utils.h"
 
-#include "platform/item_id_list.h"
-#include "platform/registry.h"
+#include "places/item_id_list.h"
+#include "places/registry.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "ie_utils.h"
+#include "menus/ie_utils.h"
 
-#include "platform/ini_file.h"
-#include "platform/registry.h"
-#include "platform/shell_links.h"
+#include "base/ini_file.h"
+#include "places/registry.h"
+#include "places/shell_links.h"
 
 #include <climits>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "shell_menu.h"
+#include "menus/shell_menu.h"
 
-#include "platform/file_info.h"
+#include "places/file_info.h"
 
 #include <algorithm>
 

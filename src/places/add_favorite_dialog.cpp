@@ -1,8 +1,8 @@
-#include "add_favorite_dialog.h"
+#include "places/add_favorite_dialog.h"
 
-#include "errors.h"
-#include "favorites_files.h"
-#include "user_message.h"
+#include "base/errors.h"
+#include "base/user_message.h"
+#include "places/favorites_files.h"
 
 #include <gtkmm/grid.h>
 #include <gtkmm/label.h>

@@ -1,10 +1,10 @@
-#include "bookmark_html.h"
+#include "places/bookmark_html.h"
 
-#include "favorites_files.h"
-#include "ini_file.h"
-#include "shell_links.h"
+#include "base/ini_file.h"
+#include "places/favorites_files.h"
+#include "places/shell_links.h"
 
-#include "errors.h"
+#include "base/errors.h"
 
 #include <fcntl.h>
 #include <glib.h>

@@ -1,7 +1,7 @@
-#include "favorites_files.h"
+#include "places/favorites_files.h"
 
-#include "errors.h"
-#include "natural_order.h"
+#include "base/errors.h"
+#include "places/natural_order.h"
 
 #include <fcntl.h>
 #include <gio/gio.h>

@@ -1,6 +1,6 @@
-#include "file_info.h"
+#include "places/file_info.h"
 
-#include "registry.h"
+#include "places/registry.h"
 
 #include <gio/gio.h>
 #include <gtkmm/icontheme.h>

@@ -1,7 +1,7 @@
-#include "file_system_folder.h"
+#include "places/file_system_folder.h"
 
-#include "natural_order.h"
-#include "shell_links.h"
+#include "places/natural_order.h"
+#include "places/shell_links.h"
 
 #include <dirent.h>
 #include <fcntl.h>

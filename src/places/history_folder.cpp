@@ -1,6 +1,6 @@
-#include "history_folder.h"
+#include "places/history_folder.h"
 
-#include "natural_order.h"
+#include "places/natural_order.h"
 
 #include <glib.h>
 

@@ -1,7 +1,7 @@
-#include "history_store.h"
+#include "places/history_store.h"
 
-#include "settings.h"
-#include "user_message.h"
+#include "base/settings.h"
+#include "base/user_message.h"
 
 #include <glib.h>
 #include <glibmm/main.h>

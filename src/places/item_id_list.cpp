@@ -1,4 +1,4 @@
-#include "item_id_list.h"
+#include "places/item_id_list.h"
 
 #include <glib.h>
 

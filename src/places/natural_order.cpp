@@ -1,4 +1,4 @@
-#include "natural_order.h"
+#include "places/natural_order.h"
 
 #include <glib.h>
 

@@ -1,13 +1,13 @@
-#include "organize_favorites_dialog.h"
+#include "places/organize_favorites_dialog.h"
 
-#include "shell_ui_helper.h"
+#include "places/shell_ui_helper.h"
 
-#include "add_favorite_dialog.h"
-#include "bookmark_html.h"
-#include "errors.h"
-#include "favorites_files.h"
-#include "small_file.h"
-#include "user_message.h"
+#include "base/errors.h"
+#include "base/small_file.h"
+#include "base/user_message.h"
+#include "places/add_favorite_dialog.h"
+#include "places/bookmark_html.h"
+#include "places/favorites_files.h"
 
 #include <glib.h>
 #include <gtkmm/box.h>

@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "places/registry.h"
 
 #include <glib.h>
 #include <webkit2/webkit2.h>

@@ -1,9 +1,9 @@
-#include "shell_folder.h"
+#include "places/shell_folder.h"
 
-#include "file_info.h"
-#include "file_system_folder.h"
-#include "history_folder.h"
-#include "settings.h"
+#include "base/settings.h"
+#include "places/file_info.h"
+#include "places/file_system_folder.h"
+#include "places/history_folder.h"
 
 #include <sys/stat.h>
 

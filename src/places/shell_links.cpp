@@ -1,7 +1,7 @@
-#include "shell_links.h"
+#include "places/shell_links.h"
 
-#include "ini_file.h"
-#include "small_file.h"
+#include "base/ini_file.h"
+#include "base/small_file.h"
 
 #include <glib.h>
 #include <sys/stat.h>

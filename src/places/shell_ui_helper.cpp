@@ -1,12 +1,12 @@
-#include "shell_ui_helper.h"
+#include "places/shell_ui_helper.h"
 
-#include "active_window.h"
-#include "add_favorite_dialog.h"
-#include "bookmark_html.h"
-#include "organize_favorites_dialog.h"
-#include "shell_folder.h"
-#include "small_file.h"
-#include "user_message.h"
+#include "base/active_window.h"
+#include "base/small_file.h"
+#include "base/user_message.h"
+#include "places/add_favorite_dialog.h"
+#include "places/bookmark_html.h"
+#include "places/organize_favorites_dialog.h"
+#include "places/shell_folder.h"
 
 #include <gtkmm/filechooserdialog.h>
 

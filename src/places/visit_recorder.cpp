@@ -1,7 +1,7 @@
-#include "visit_recorder.h"
+#include "places/visit_recorder.h"
 
-#include "history_store.h"
-#include "user_message.h"
+#include "base/user_message.h"
+#include "places/history_store.h"
 
 #include <glib.h>
 

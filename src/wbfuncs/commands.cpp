@@ -1,8 +1,8 @@
-#include "commands.h"
+#include "wbfuncs/commands.h"
 
-#include "platform/errors.h"
-#include "platform/file_properties.h"
-#include "platform/ole_command.h"
+#include "base/errors.h"
+#include "engine/file_properties.h"
+#include "engine/ole_command.h"
 
 #include <cxxabi.h>
 #include <glib.h>

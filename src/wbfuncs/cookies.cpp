@@ -1,4 +1,4 @@
-#include "cookies.h"
+#include "wbfuncs/cookies.h"
 
 namespace wbfuncs {
 

@@ -1,4 +1,4 @@
-#include "wbfuncs.h"
+#include "wbfuncs/wbfuncs.h"
 
 namespace wbfuncs {
 

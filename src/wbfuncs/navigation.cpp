@@ -1,8 +1,8 @@
-#include "wbfuncs.h"
+#include "wbfuncs/wbfuncs.h"
 
-#include "platform/errors.h"
-#include "platform/keyboard.h"
-#include "platform/main_loop.h"
+#include "base/errors.h"
+#include "base/keyboard.h"
+#include "base/main_loop.h"
 
 namespace wbfuncs {
 

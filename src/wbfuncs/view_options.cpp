@@ -1,9 +1,9 @@
-#include "view_options.h"
+#include "wbfuncs/view_options.h"
 
-#include "commands.h"
+#include "wbfuncs/commands.h"
 
-#include "platform/connected_state.h"
-#include "platform/ole_command.h"
+#include "engine/connected_state.h"
+#include "engine/ole_command.h"
 
 namespace wbfuncs {
 

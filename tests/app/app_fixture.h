@@ -5,7 +5,7 @@
 #include "support/main_loop.h"
 #include "support/test_server.h"
 
-#include "platform/settings.h"
+#include "base/settings.h"
 #include "wbfuncs/wbfuncs.h"
 
 #include <gtest/gtest.h>

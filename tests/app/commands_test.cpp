@@ -1,13 +1,13 @@
 // The command handlers of the main window acting on the active tab: which documents take which
 // commands, Save As while loading, the print outcomes, properties, scrolling.
 
-#include "../platform/page_script.h"
 #include "app_fixture.h"
+#include "support/page_script.h"
 #include "support/windows.h"
 #include "support/xdo.h"
 #include "world_eval.h"
 
-#include "platform/print_operation.h"
+#include "engine/print_operation.h"
 
 #include <gtkmm/clipboard.h>
 

@@ -1,7 +1,7 @@
 // The window following the browsers' events: the event log, caption, progress, buttons.
 
-#include "../platform/page_script.h"
 #include "app_fixture.h"
+#include "support/page_script.h"
 
 namespace testing_support {
 namespace {

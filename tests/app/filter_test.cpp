@@ -1,8 +1,8 @@
 // The message filter: its decisions for described events, and what real keys and clicks do.
 
-#include "../platform/page_script.h"
 #include "app/message_filter_decision.h"
 #include "app_fixture.h"
+#include "support/page_script.h"
 #include "support/xdo.h"
 
 #include <gdk/gdkkeysyms.h>

@@ -4,9 +4,9 @@
 #include "app_fixture.h"
 #include "support/xdo.h"
 
-#include "platform/connected_state.h"
-#include "platform/errors.h"
-#include "platform/main_loop.h"
+#include "base/errors.h"
+#include "base/main_loop.h"
+#include "engine/connected_state.h"
 
 #include <glibmm/main.h>
 

@@ -1,10 +1,10 @@
 // The File, Edit, View and Extras menus set their items from the active page when they open.
 
-#include "../platform/page_script.h"
 #include "app_fixture.h"
+#include "support/page_script.h"
 #include "world_eval.h"
 
-#include "platform/connected_state.h"
+#include "engine/connected_state.h"
 #include "support/main_loop.h"
 #include "support/xdo.h"
 

@@ -2,11 +2,11 @@
 // tab, and Ctrl+D files the active page.
 
 #include "app_fixture.h"
-#include "shell/shell_fixture.h"
+#include "support/folders.h"
 #include "support/xdo.h"
 
-#include "platform/add_favorite_dialog.h"
-#include "platform/shell_folder.h"
+#include "places/add_favorite_dialog.h"
+#include "places/shell_folder.h"
 
 namespace testing_support {
 namespace {

@@ -1,8 +1,8 @@
 // The address bar, the search box and the toolbar's navigation buttons.
 
-#include "../platform/page_script.h"
 #include "app/search_address.h"
 #include "app_fixture.h"
+#include "support/page_script.h"
 #include "support/xdo.h"
 
 #include <glib.h>

@@ -3,7 +3,7 @@
 #include "app/status_bar_layout.h"
 #include "app_fixture.h"
 
-#include "platform/zones.h"
+#include "engine/zones.h"
 
 #include <cstdlib>
 #include <utility>

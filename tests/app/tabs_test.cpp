@@ -1,8 +1,8 @@
 // The tab set: which browser commands act on, making, duplicating and closing tabs, pages that
 // open or close windows.
 
-#include "../platform/page_script.h"
 #include "app_fixture.h"
+#include "support/page_script.h"
 #include "support/xdo.h"
 
 #include <glibmm/main.h>

@@ -1,8 +1,8 @@
 // Text size, encoding and the body options, as the user sets them from the menus and the Options
 // page.
 
-#include "../platform/page_script.h"
 #include "app_fixture.h"
+#include "support/page_script.h"
 
 #include "wbfuncs/view_options.h"
 

@@ -1,10 +1,8 @@
-// The platform's pure parts: the JSON reader of page answers and the address fix-up.
+// The JSON reader of page answers.
 
-#include "platform/address.h"
-#include "platform/errors.h"
-#include "platform/json.h"
+#include "base/errors.h"
+#include "base/json.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,30 +41,6 @@ TEST(Json, RefusesMalformedText) {
 TEST(Json, TypeMismatchIsAnError) {
     EXPECT_THROW(Json("x").as_number(), platform::Error);
     EXPECT_THROW(Json(1).as_string(), platform::Error);
-}
-
-TEST(Address, FixesUpWhatUsersType) {
-    g_autofree char* home_uri = g_filename_to_uri(g_get_home_dir(), nullptr, nullptr);
-    struct Case {
-        const char* typed;
-        std::string expected;
-    } cases[] = {
-        {"example.org", "http://example.org"},
-        {"  example.org/path?q=1  ", "http://example.org/path?q=1"},
-        {"localhost:8080", "http://localhost:8080"},
-        {"127.0.0.1:8000/x", "http://127.0.0.1:8000/x"},
-        {"https://example.org/", "https://example.org/"},
-        {"HTTP://Example.org/", "HTTP://Example.org/"},
-        {"about:blank", "about:blank"},
-        {"file:///tmp/a.html", "file:///tmp/a.html"},
-        {"/tmp/a b.html", "file:///tmp/a%20b.html"},
-        {"~/x.html", std::string(home_uri) + "/x.html"},
-        {"zelvane://start/", "zelvane://start/"},
-        {"", ""},
-        {"   ", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(platform::fix_up_address(c.typed), c.expected) << c.typed;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/web_browser.h"
+#include "engine/web_browser.h"
 #include "support/main_loop.h"
 #include "support/test_server.h"
 

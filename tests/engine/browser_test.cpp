@@ -2,11 +2,11 @@
 // document calls with their guarantees (answers, errors, waits that end).
 
 #include "browser_fixture.h"
-#include "page_script.h"
+#include "support/page_script.h"
 #include "support/xdo.h"
 
-#include "platform/errors.h"
-#include "platform/main_loop.h"
+#include "base/errors.h"
+#include "base/main_loop.h"
 
 #include <glibmm/main.h>
 

@@ -2,16 +2,16 @@
 // which commands, text size, charset, printing to PDF with the kept page setup, saving.
 
 #include "browser_fixture.h"
-#include "page_script.h"
+#include "support/page_script.h"
 #include "support/windows.h"
 
-#include "platform/command_target.h"
-#include "platform/errors.h"
-#include "platform/gobject_ptr.h"
-#include "platform/print_operation.h"
-#include "platform/print_setup.h"
-#include "platform/save_page.h"
-#include "platform/settings.h"
+#include "base/errors.h"
+#include "base/gobject_ptr.h"
+#include "base/settings.h"
+#include "engine/command_target.h"
+#include "engine/print_operation.h"
+#include "engine/print_setup.h"
+#include "engine/save_page.h"
 
 #include <gio/gio.h>
 #include <gtk/gtkunixprint.h>

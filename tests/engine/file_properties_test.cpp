@@ -4,8 +4,8 @@
 #include "support/main_loop.h"
 #include "support/windows.h"
 
-#include "platform/file_properties.h"
-#include "platform/gobject_ptr.h"
+#include "base/gobject_ptr.h"
+#include "engine/file_properties.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

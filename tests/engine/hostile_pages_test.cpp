@@ -3,11 +3,11 @@
 // stays stuck on them, every wait ends, and the same failure is not raised over and over.
 
 #include "browser_fixture.h"
-#include "page_script.h"
+#include "support/page_script.h"
 
-#include "platform/errors.h"
-#include "platform/main_loop.h"
-#include "platform/settings.h"
+#include "base/errors.h"
+#include "base/main_loop.h"
+#include "base/settings.h"
 
 #include <gtkmm/dialog.h>
 #include <gtkmm/infobar.h>

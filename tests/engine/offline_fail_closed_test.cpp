@@ -2,13 +2,13 @@
 // since the filter is made once per process, and here it must fail from the start.
 
 #include "browser_fixture.h"
-#include "page_script.h"
 #include "support/connection_counter.h"
+#include "support/page_script.h"
 
-#include "platform/connected_state.h"
-#include "platform/json.h"
-#include "platform/settings.h"
-#include "platform/user_message.h"
+#include "base/json.h"
+#include "base/settings.h"
+#include "base/user_message.h"
+#include "engine/connected_state.h"
 
 #include <chrono>
 #include <filesystem>

@@ -2,12 +2,12 @@
 // and going back online lets the next navigation through.
 
 #include "browser_fixture.h"
-#include "page_script.h"
 #include "support/connection_counter.h"
+#include "support/page_script.h"
 
-#include "platform/connected_state.h"
-#include "platform/json.h"
-#include "platform/settings.h"
+#include "base/json.h"
+#include "base/settings.h"
+#include "engine/connected_state.h"
 
 #include <chrono>
 

@@ -2,14 +2,14 @@
 // Internet Options, used as a user uses them.
 
 #include "browser_fixture.h"
-#include "page_script.h"
+#include "support/page_script.h"
 #include "support/windows.h"
 
-#include "platform/command_target.h"
-#include "platform/connected_state.h"
-#include "platform/history_store.h"
-#include "platform/settings.h"
-#include "platform/zones.h"
+#include "base/settings.h"
+#include "engine/command_target.h"
+#include "engine/connected_state.h"
+#include "engine/zones.h"
+#include "places/history_store.h"
 
 #include <gtk/gtk.h>
 

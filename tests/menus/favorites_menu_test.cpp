@@ -1,16 +1,16 @@
 // TFavoritesMenu over a real Favorites folder in the test's HOME.
 
-#include "shell/shell_fixture.h"
+#include "support/folders.h"
 #include "support/main_loop.h"
 
-#include "shell/fav_menu.h"
+#include "menus/fav_menu.h"
 
-#include "platform/add_favorite_dialog.h"
-#include "platform/organize_favorites_dialog.h"
-#include "platform/registry.h"
-#include "platform/shell_folder.h"
-#include "platform/user_message.h"
-#include "platform/web_browser.h"
+#include "base/user_message.h"
+#include "engine/web_browser.h"
+#include "places/add_favorite_dialog.h"
+#include "places/organize_favorites_dialog.h"
+#include "places/registry.h"
+#include "places/shell_folder.h"
 
 #include <gtkmm/menubar.h>
 

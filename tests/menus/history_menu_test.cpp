@@ -1,12 +1,12 @@
 // THistoryMenu over a history file of its own and a clock that stands still.
 
-#include "shell/history_fixture.h"
-#include "shell/shell_fixture.h"
+#include "support/folders.h"
+#include "support/history_fixture.h"
 #include "support/main_loop.h"
 
-#include "shell/history_menu.h"
+#include "menus/history_menu.h"
 
-#include "platform/history_folder.h"
+#include "places/history_folder.h"
 
 #include <gtkmm/menubar.h>
 

@@ -1,12 +1,12 @@
 // The shell helpers the two menus share: item ID list arithmetic, info tips, the engine version
 // and type names.
 
-#include "shell/shell_fixture.h"
+#include "support/folders.h"
 
-#include "shell/ie_utils.h"
+#include "menus/ie_utils.h"
 
-#include "platform/file_system_folder.h"
-#include "platform/registry.h"
+#include "places/file_system_folder.h"
+#include "places/registry.h"
 
 #include <cstring>
 

@@ -1,15 +1,15 @@
 // Changing the Favorites folder: writing shortcuts, the Organize Favorites changes, bookmark files
 // and the two dialogs.
 
-#include "shell/shell_fixture.h"
+#include "support/folders.h"
 
-#include "platform/add_favorite_dialog.h"
-#include "platform/bookmark_html.h"
-#include "platform/errors.h"
-#include "platform/favorites_files.h"
-#include "platform/ini_file.h"
-#include "platform/organize_favorites_dialog.h"
-#include "platform/user_message.h"
+#include "base/errors.h"
+#include "base/ini_file.h"
+#include "base/user_message.h"
+#include "places/add_favorite_dialog.h"
+#include "places/bookmark_html.h"
+#include "places/favorites_files.h"
+#include "places/organize_favorites_dialog.h"
 
 #include <gtkmm/button.h>
 

@@ -1,26 +1,18 @@
-// The history: its SQLite file, the grouping of the History folder by day and site with a fixed
-// clock, and the visits the browser control records.
+// The history: its SQLite file, and the grouping of the History folder by day and site with a
+// fixed clock.
 
-#include "platform/browser_fixture.h"
-#include "shell/history_fixture.h"
-#include "shell/shell_fixture.h"
+#include "support/folders.h"
+#include "support/history_fixture.h"
 #include "support/main_loop.h"
 
-#include "platform/history_folder.h"
-#include "platform/history_store.h"
-#include "platform/settings.h"
-#include "platform/user_message.h"
-#include "platform/web_browser.h"
+#include "base/user_message.h"
+#include "places/history_folder.h"
+#include "places/history_store.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sqlite3.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <optional>
 
 namespace testing_support {
@@ -329,63 +321,6 @@ TEST(HistoryStore, DamagedFileTakesItsLogAlong) {
     // The index is rebuilt by whoever opens the file; it goes along all the same.
     EXPECT_TRUE(std::filesystem::exists(folder / "history.sqlite.corrupt-shm"));
     EXPECT_NE(read_file(folder / "history.sqlite.corrupt-shm"), "from a file moved aside before");
-}
-
-// A port on which nothing listens: connections to it are refused.
-int closed_port() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-// The browser control records what it completes.
-class VisitRecording : public BrowserTest {
-protected:
-    std::map<std::string, std::string> visits_since(std::int64_t since) {
-        std::map<std::string, std::string> titles;
-        auto& history = history_store();
-        for (const std::string& host : history.Hosts(since, history_now() + 1))
-            for (const auto& page : history.Pages(host, since, history_now() + 1))
-                titles[page.url] = page.title;
-        return titles;
-    }
-};
-
-TEST_F(VisitRecording, CompletedPagesWithTheirTitles) {
-    std::int64_t since = history_now();
-    server.route("/late-title", [](const Request&) {
-        return Response{.body = "<body><script>addEventListener('load', () => setTimeout(() => "
-                                "{ document.title = 'Late title'; }, 100));</script>x</body>"};
-    });
-    load(server.url("/page_a.html"));
-    load(server.url("/late-title"));
-    ASSERT_TRUE(
-        run_until([&] { return visits_since(since)[server.url("/late-title")] == "Late title"; }));
-    load("about:blank");
-    load(std::string(kStartPageAddress));
-    auto visits = visits_since(since);
-    EXPECT_EQ(visits.size(), 2u);
-    EXPECT_EQ(visits[server.url("/page_a.html")], "Page A");
-}
-
-TEST_F(VisitRecording, FailedLoadsAndTheirErrorPagesAreNotVisits) {
-    std::int64_t since = history_now();
-    std::string refused = "http://127.0.0.1:" + std::to_string(closed_port()) + "/refused";
-    browser->Navigate(refused);
-    bool shown = run_until([&] {
-        return browser->LocationName() == "This page could not be loaded" && !browser->Busy();
-    });
-    ASSERT_TRUE(shown) << browser->LocationName() << " " << browser->LocationURL();
-    run_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(visits_since(since).empty());
-    load(server.url("/page_b.html"));
-    EXPECT_EQ(visits_since(since).size(), 1u);
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "tab_browser.h"
+#include "app/tab_browser.h"
 
-#include "platform/resource_icons.h"
-#include "platform/zones.h"
+#include "base/resource_icons.h"
+#include "engine/zones.h"
 
-#include "shell/fav_menu.h"
-#include "shell/history_menu.h"
+#include "menus/fav_menu.h"
+#include "menus/history_menu.h"
 
 #include <gtkmm.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "json.h"
-#include "ole_command.h"
+#include "base/json.h"
+#include "engine/ole_command.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "command_target.h"
-#include "json.h"
-#include "script_channel.h"
+#include "base/json.h"
+#include "engine/command_target.h"
+#include "engine/script_channel.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hresult.h"
+#include "base/hresult.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ole_command.h"
+#include "engine/ole_command.h"
 
 namespace platform {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "connected_state.h"
-#include "gobject_ptr.h"
-#include "html_document.h"
-#include "ole_command.h"
-#include "script_channel.h"
-#include "script_dialog_bar.h"
-#include "visit_recorder.h"
+#include "base/gobject_ptr.h"
+#include "engine/connected_state.h"
+#include "engine/html_document.h"
+#include "engine/ole_command.h"
+#include "engine/script_channel.h"
+#include "engine/script_dialog_bar.h"
+#include "places/visit_recorder.h"
 
 #include <gtkmm/box.h>
 #include <sigc++/signal.h>

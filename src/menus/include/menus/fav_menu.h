@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shell_menu.h"
+#include "menus/shell_menu.h"
 
-#include "platform/shell_folder.h"
+#include "places/shell_folder.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/item_id_list.h"
-#include "platform/shell_folder.h"
+#include "places/item_id_list.h"
+#include "places/shell_folder.h"
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/item_id_list.h"
+#include "places/item_id_list.h"
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "menu_entry.h"
+#include "menus/menu_entry.h"
 
-#include "platform/shell_folder.h"
+#include "places/shell_folder.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell_folder.h"
+#include "places/shell_folder.h"
 
 #include <gdkmm/pixbuf.h>
 

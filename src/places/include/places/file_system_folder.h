@@ -1,7 +1,7 @@
 #pragma once
 
-#include "file_info.h"
-#include "shell_folder.h"
+#include "places/file_info.h"
+#include "places/shell_folder.h"
 
 #include <string>
 

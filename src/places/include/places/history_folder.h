@@ -1,7 +1,7 @@
 #pragma once
 
-#include "history_store.h"
-#include "shell_folder.h"
+#include "places/history_store.h"
+#include "places/shell_folder.h"
 
 #include <cstdint>
 #include <functional>

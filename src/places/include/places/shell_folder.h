@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hresult.h"
-#include "item_id_list.h"
+#include "base/hresult.h"
+#include "places/item_id_list.h"
 
 #include <cstdint>
 #include <filesystem>

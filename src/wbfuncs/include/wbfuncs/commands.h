@@ -1,8 +1,8 @@
 #pragma once
 
-#include "wbfuncs.h"
+#include "wbfuncs/wbfuncs.h"
 
-#include "platform/json.h"
+#include "base/json.h"
 
 #include <functional>
 #include <string>

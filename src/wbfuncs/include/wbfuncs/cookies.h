@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wbfuncs.h"
+#include "wbfuncs/wbfuncs.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/web_browser.h"
+#include "engine/web_browser.h"
 
 #include <memory>
 #include <string>
