@@ -6,6 +6,8 @@
 #include <map>
 #include <string_view>
 
+extern "C" GResource* zelvane_get_resource(void);
+
 namespace platform {
 namespace {
 
@@ -28,6 +30,9 @@ struct IconModule {
 };
 
 IconModule* load_module(std::string_view name) {
+    // Referencing the bundle keeps the linker from dropping it from a static link: a program may
+    // use our icons and nothing else of the resources.
+    static GResource* bundle [[maybe_unused]] = zelvane_get_resource();
     static std::map<std::string, IconModule, std::less<>> modules = {
         {"zelvane-zones", IconModule{"/org/zelvane/zones", {}}},
     };
