@@ -15,7 +15,7 @@ if [[ "${1:-}" == "--" ]]; then
 fi
 
 # bench_in_process serves its pages with the tests' support library.
-cmake -S "$top" -B "$build" -DZELVANE_TESTS=ON >/dev/null
+cmake -S "$top" -B "$build" -DZELVANE_TESTS=ON -DZELVANE_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target zelvane bench_minimal_view bench_in_process bench_zone_lookup bench_shell_favorites bench_shell_history
 
 status=0
