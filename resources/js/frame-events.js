@@ -9,7 +9,8 @@
             secret,
             kind: "load",
             top: false,
-            name: window.name,
+            // Half of a surrogate pair would make the message unreadable: it goes as U+FFFD.
+            name: window.name.toWellFormed(),
             url: location.href,
         }));
     });
