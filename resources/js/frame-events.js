@@ -9,8 +9,7 @@
             secret,
             kind: "load",
             top: false,
-            // Half of a surrogate pair would make the message unreadable: it goes as U+FFFD.
-            name: window.name.toWellFormed(),
+            name: window.name,
             url: location.href,
         }));
     });

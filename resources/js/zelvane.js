@@ -121,10 +121,6 @@ var zelvane = (() => {
         },
     };
 
-    // A page's text may hold half of a surrogate pair, which JSON.stringify writes as a lone
-    // \ud800 escape that the browser's strict JSON reader refuses: it travels as U+FFFD.
-    const wellFormed = (key, value) => (typeof value === "string" ? value.toWellFormed() : value);
-
     return {
         // Later collectors add themselves here under their own name.
         operations,
@@ -132,10 +128,9 @@ var zelvane = (() => {
             try {
                 const operation = operations[name];
                 if (typeof operation !== "function") throw new Error("Unknown operation " + name);
-                const value = operation(JSON.parse(argumentsJson));
-                return JSON.stringify({ ok: true, value }, wellFormed);
+                return JSON.stringify({ ok: true, value: operation(JSON.parse(argumentsJson)) });
             } catch (e) {
-                return JSON.stringify({ ok: false, error: String((e && e.message) || e) }, wellFormed);
+                return JSON.stringify({ ok: false, error: String((e && e.message) || e) });
             }
         },
     };

@@ -2,124 +2,281 @@
 
 #include "errors.h"
 
-#include <nlohmann/json.hpp>
-
+#include <charconv>
 #include <cmath>
-#include <string>
-#include <utility>
-#include <vector>
+#include <cstdio>
 
 namespace platform {
 namespace {
 
-using Library = nlohmann::json;
-
-// Builds our values straight from the library's parse events: no second tree to convert.
-class Builder {
+class Parser {
 public:
-    using number_integer_t = Library::number_integer_t;
-    using number_unsigned_t = Library::number_unsigned_t;
-    using number_float_t = Library::number_float_t;
-    using string_t = Library::string_t;
-    using binary_t = Library::binary_t;
+    explicit Parser(std::string_view text) : text_(text) {}
 
-    bool null() { return add(Json(nullptr)); }
-    bool boolean(bool value) { return add(Json(value)); }
-    bool number_integer(number_integer_t value) { return add(Json(static_cast<double>(value))); }
-    bool number_unsigned(number_unsigned_t value) { return add(Json(static_cast<double>(value))); }
-    bool number_float(number_float_t value, const string_t&) { return add(Json(value)); }
-    bool string(string_t& value) { return add(Json(std::move(value))); }
-    bool binary(binary_t&) { return false; } // not in JSON text
-
-    bool start_object(std::size_t) { return open(true); }
-    bool key(string_t& key) {
-        open_.back().key = std::move(key);
-        return true;
+    Json parse_document() {
+        Json value = parse_value(0);
+        skip_space();
+        if (pos_ != text_.size())
+            fail("trailing characters");
+        return value;
     }
-    bool end_object() { return add(Json(std::move(close().object))); }
-    bool start_array(std::size_t) { return open(false); }
-    bool end_array() { return add(Json(std::move(close().array))); }
-
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-        // "[json.exception.parse_error.101] parse error at line 1, column 4: ..." without the id.
-        std::string what = error.what();
-        if (size_t id_end = what.find("] "); what.starts_with('[') && id_end != std::string::npos)
-            what.erase(0, id_end + 2);
-        problem_ = std::move(what);
-        return false;
-    }
-
-    Json take() { return std::move(result_); }
-    const std::string& problem() const { return problem_; }
 
 private:
-    // Deeper answers than any page structure we ask for; the bound keeps the recursive
-    // destruction of a hostile answer off the end of the stack.
-    static constexpr size_t kMaxDepth = 512;
+    static constexpr int kMaxDepth = 512;
 
-    struct Open {
-        bool is_object;
-        Json::Array array;
-        Json::Object object;
-        std::string key;
-    };
+    [[noreturn]] void fail(const char* what) const {
+        throw Error("Malformed answer from the page (" + std::string(what) + " at " +
+                    std::to_string(pos_) + ")");
+    }
 
-    bool open(bool is_object) {
-        if (open_.size() >= kMaxDepth) {
-            problem_ = "nesting too deep";
+    void skip_space() {
+        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' ||
+                                       text_[pos_] == '\r' || text_[pos_] == '\t'))
+            ++pos_;
+    }
+
+    bool consume(std::string_view word) {
+        if (text_.substr(pos_, word.size()) != word)
             return false;
-        }
-        open_.push_back(Open{is_object, {}, {}, {}});
+        pos_ += word.size();
         return true;
     }
 
-    Open close() {
-        Open closed = std::move(open_.back());
-        open_.pop_back();
-        return closed;
+    Json parse_value(int depth) {
+        if (depth > kMaxDepth)
+            fail("nesting too deep");
+        skip_space();
+        if (pos_ >= text_.size())
+            fail("unexpected end");
+        char c = text_[pos_];
+        if (c == '{')
+            return parse_object(depth);
+        if (c == '[')
+            return parse_array(depth);
+        if (c == '"')
+            return Json(parse_string());
+        if (consume("true"))
+            return Json(true);
+        if (consume("false"))
+            return Json(false);
+        if (consume("null"))
+            return Json(nullptr);
+        return parse_number();
     }
 
-    bool add(Json value) {
-        if (open_.empty()) {
-            result_ = std::move(value);
-        } else if (Open& into = open_.back(); into.is_object) {
-            into.object.insert_or_assign(std::move(into.key), std::move(value));
+    Json parse_object(int depth) {
+        ++pos_;
+        Json::Object object;
+        skip_space();
+        if (consume("}"))
+            return Json(std::move(object));
+        for (;;) {
+            skip_space();
+            if (pos_ >= text_.size() || text_[pos_] != '"')
+                fail("expected a key");
+            std::string key = parse_string();
+            skip_space();
+            if (!consume(":"))
+                fail("expected ':'");
+            object.insert_or_assign(std::move(key), parse_value(depth + 1));
+            skip_space();
+            if (consume("}"))
+                return Json(std::move(object));
+            if (!consume(","))
+                fail("expected ',' or '}'");
+        }
+    }
+
+    Json parse_array(int depth) {
+        ++pos_;
+        Json::Array array;
+        skip_space();
+        if (consume("]"))
+            return Json(std::move(array));
+        for (;;) {
+            array.push_back(parse_value(depth + 1));
+            skip_space();
+            if (consume("]"))
+                return Json(std::move(array));
+            if (!consume(","))
+                fail("expected ',' or ']'");
+        }
+    }
+
+    unsigned read_hex4() {
+        if (pos_ + 4 > text_.size())
+            fail("short escape");
+        unsigned code = 0;
+        auto [end, ec] = std::from_chars(text_.data() + pos_, text_.data() + pos_ + 4, code, 16);
+        if (ec != std::errc() || end != text_.data() + pos_ + 4)
+            fail("bad escape");
+        pos_ += 4;
+        return code;
+    }
+
+    static void append_utf8(std::string& out, unsigned cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
         } else {
-            into.array.push_back(std::move(value));
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
         }
-        return true;
     }
 
-    std::vector<Open> open_;
-    Json result_;
-    std::string problem_;
+    std::string parse_string() {
+        ++pos_;
+        std::string out;
+        for (;;) {
+            if (pos_ >= text_.size())
+                fail("unterminated string");
+            char c = text_[pos_++];
+            if (c == '"')
+                return out;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (pos_ >= text_.size())
+                fail("unterminated escape");
+            char e = text_[pos_++];
+            switch (e) {
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u': {
+                unsigned cp = read_hex4();
+                if (cp >= 0xD800 && cp < 0xDC00 && consume("\\u")) {
+                    unsigned low = read_hex4();
+                    if (low >= 0xDC00 && low < 0xE000)
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    else
+                        cp = 0xFFFD;
+                } else if (cp >= 0xD800 && cp < 0xE000) {
+                    cp = 0xFFFD; // a lone surrogate cannot be written as UTF-8
+                }
+                append_utf8(out, cp);
+                break;
+            }
+            default:
+                fail("bad escape");
+            }
+        }
+    }
+
+    Json parse_number() {
+        double value = 0;
+        auto [end, ec] = std::from_chars(text_.data() + pos_, text_.data() + text_.size(), value);
+        if (ec != std::errc() || end == text_.data() + pos_)
+            fail("unexpected character");
+        pos_ = static_cast<size_t>(end - text_.data());
+        return Json(value);
+    }
+
+    std::string_view text_;
+    size_t pos_ = 0;
 };
 
-Library to_library(const Json& value) {
-    if (value.is_bool())
-        return value.as_bool();
-    if (value.is_number()) {
-        // Whole numbers are written without a fraction, as a script writes them.
-        double number = value.as_number();
-        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 0x1p53)
-            return static_cast<Library::number_integer_t>(number);
-        return number; // not finite: written as null
+void dump_string(std::string& out, const std::string& s) {
+    out += '"';
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
     }
-    if (value.is_string())
-        return value.as_string();
-    if (value.is_array()) {
-        Library array = Library::array();
-        for (const Json& item : value.as_array())
-            array.push_back(to_library(item));
-        return array;
+    out += '"';
+}
+
+void dump_value(std::string& out, const Json& v) {
+    if (v.is_null()) {
+        out += "null";
+    } else if (v.is_bool()) {
+        out += v.as_bool() ? "true" : "false";
+    } else if (v.is_number()) {
+        double d = v.as_number();
+        if (!std::isfinite(d)) {
+            out += "null";
+        } else {
+            char buf[32];
+            auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+            out.append(buf, end);
+        }
+    } else if (v.is_string()) {
+        dump_string(out, v.as_string());
+    } else if (v.is_array()) {
+        out += '[';
+        bool first = true;
+        for (const Json& item : v.as_array()) {
+            if (!first)
+                out += ',';
+            first = false;
+            dump_value(out, item);
+        }
+        out += ']';
+    } else {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, item] : v.as_object()) {
+            if (!first)
+                out += ',';
+            first = false;
+            dump_string(out, key);
+            out += ':';
+            dump_value(out, item);
+        }
+        out += '}';
     }
-    if (value.is_object()) {
-        Library object = Library::object();
-        for (const auto& [key, item] : value.as_object())
-            object.emplace(key, to_library(item));
-        return object;
-    }
-    return nullptr;
 }
 
 const Json& null_json() {
@@ -130,15 +287,13 @@ const Json& null_json() {
 } // namespace
 
 Json Json::parse(std::string_view text) {
-    Builder builder;
-    if (!Library::sax_parse(text.begin(), text.end(), &builder))
-        throw Error("Malformed answer from the page (" + builder.problem() + ")");
-    return builder.take();
+    return Parser(text).parse_document();
 }
 
 std::string Json::dump() const {
-    // Bytes that are not UTF-8 become U+FFFD rather than failing the whole call.
-    return to_library(*this).dump(-1, ' ', false, Library::error_handler_t::replace);
+    std::string out;
+    dump_value(out, *this);
+    return out;
 }
 
 bool Json::as_bool() const {

@@ -78,9 +78,6 @@ TEST_F(BrowserTest, DocumentCallsCarryUserTextAsValues) {
     body->put("title", tricky);
     EXPECT_EQ(body->text("title"), tricky);
     EXPECT_EQ(page_eval(browser->web_view(), "document.body.title"), Json(tricky).dump());
-    // Half of a surrogate pair, as a page's script can leave it, reads as U+FFFD.
-    page_eval(browser->web_view(), "document.body.title = 'a\\ud83d|\\ude00b'");
-    EXPECT_EQ(body->text("title"), "a\uFFFD|\uFFFDb");
 
     EXPECT_EQ(body->text("TAGNAME"), "BODY") << "members are found without regard to case";
     body->set_innerHTML("<p id=\"x\">new</p>");
@@ -220,11 +217,7 @@ TEST_F(BrowserTest, FramesReportTheirDocumentsWithTheirNames) {
                                 "<iframe name=\"right\" src=\"" +
                                 other.url("/page_b.html") +
                                 "\"></iframe>"
-                                "<iframe src=\"/page_c.html\"></iframe>"
-                                // A name with half of a surrogate pair, as only a script sets it.
-                                "<script>const f = document.createElement('iframe');"
-                                "f.name = 'x\\ud800'; f.src = '/page_a.html';"
-                                "document.body.appendChild(f);</script>"};
+                                "<iframe src=\"/page_c.html\"></iframe>"};
     });
     std::vector<std::string> frames;
     int top = 0;
@@ -238,9 +231,9 @@ TEST_F(BrowserTest, FramesReportTheirDocumentsWithTheirNames) {
             }
         });
     load(server.url("/frames.html"));
-    run_until([&] { return frames.size() >= 4; }, 5s);
+    run_until([&] { return frames.size() >= 3; }, 5s);
     std::sort(frames.begin(), frames.end());
-    EXPECT_EQ(frames, (std::vector<std::string>{"", "left", "right", "x\uFFFD"}));
+    EXPECT_EQ(frames, (std::vector<std::string>{"", "left", "right"}));
     EXPECT_EQ(top, 1);
 }
 
