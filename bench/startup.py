@@ -449,7 +449,7 @@ def main():
     }
     for command in programs.values():
         if not os.access(command[0], os.X_OK):
-            sys.exit(f"{command[0]} is missing: build first (cmake --build {build})")
+            sys.exit(f"{command[0]} is missing: build first (cmake -DZELVANE_BENCH=ON {build} && cmake --build {build})")
     page = Path(args.page).resolve()
     url = page.as_uri()
 
