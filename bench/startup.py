@@ -342,9 +342,11 @@ def measure_run(command, args, tmp, env, bus):
                     elapsed = time.perf_counter() - start
             tree = descendants(proc.pid)
             cpu = cpu_seconds(tree)
+            cpu_kinds = {k: cpu_seconds([p for p in tree if kind_of(p, proc.pid) == k])
+                         for k in KINDS}
             bus_cpu = cpu_seconds(set(started_by_run(tmp)) - set(tree)) if bus else None
             total, kinds, measure = tree_memory(proc.pid, args.verbose)
-            result = {"time": elapsed, "cpu": cpu, "bus_cpu": bus_cpu,
+            result = {"time": elapsed, "cpu": cpu, "cpu_kinds": cpu_kinds, "bus_cpu": bus_cpu,
                       "memory": total, "kinds": kinds, "measure": measure,
                       "unique": tree_unique_kb(descendants(proc.pid)),
                       "web_start": web_process_delay(proc.pid), "settled": None}
@@ -433,6 +435,7 @@ def median_result(results):
         "memory": med(r["memory"] for r in results),
         "unique": med(r["unique"] for r in results),
         "kinds": {k: med(r["kinds"].get(k, 0) for r in results) for k in KINDS},
+        "cpu_kinds": {k: med(r["cpu_kinds"].get(k, 0) for r in results) for k in KINDS},
         "settled": med(r["settled"] for r in results),
     }
 
@@ -446,7 +449,7 @@ def main():
     }
     for command in programs.values():
         if not os.access(command[0], os.X_OK):
-            sys.exit(f"{command[0]} is missing: build first (cmake --build {build})")
+            sys.exit(f"{command[0]} is missing: build first (cmake -DZELVANE_BENCH=ON {build} && cmake --build {build})")
     page = Path(args.page).resolve()
     url = page.as_uri()
 
@@ -492,6 +495,10 @@ def main():
         ratios = [z[key] / m[key] for z, m in zip(results["zelvane"], results["minimal"])
                   if z[key] is not None and m[key] is not None]
         return statistics.median(ratios) if ratios else None
+
+    print("\nCPU s by process  " + " ".join(f"{k:>8}" for k in KINDS))
+    for name in programs:
+        print(f"{name:<17} " + " ".join(f"{medians[name]['cpu_kinds'][k]:8.2f}" for k in KINDS))
 
     print(f"\nzelvane / minimal   {'of medians':>10} {'per round':>10}   target")
     ok = True

@@ -69,7 +69,6 @@ void TfrmMyBrowser::wire_layout() {
     PageControl = find<Gtk::Notebook>("PageControl");
     TabSheet1 = find<Gtk::Box>("TabSheet1");
     TabSheet7 = find<Gtk::Box>("TabSheet7");
-    PageControlInfos = find<Gtk::Notebook>("PageControlInfos");
     lvEventLog = find<Gtk::TreeView>("lvEventLog");
     lvEventLogStore =
         Glib::RefPtr<Gtk::ListStore>::cast_dynamic(builder_->get_object("lvEventLogStore"));
@@ -189,8 +188,6 @@ void TfrmMyBrowser::wire_layout() {
         .connect(sigc::mem_fun(*this, &TfrmMyBrowser::btnSearchAndHighlightClick));
     chkShowElementInfo->signal_toggled().connect(
         sigc::mem_fun(*this, &TfrmMyBrowser::chkShowElementInfoClick));
-    PageControlInfos->signal_switch_page().connect(
-        [this](Gtk::Widget*, guint) { PageControlInfosChange(); });
 
     // Before the switch the active page is still the one being left; afterwards the new one.
     PageControl->signal_switch_page().connect(

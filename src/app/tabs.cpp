@@ -190,8 +190,10 @@ void TfrmMyBrowser::PageControlChange() {
         edURL->set_text(b->LocationURL());
         set_title(b->PageTitle);
     }
-    if (PageCaption(page) == "Document Info")
+    if (PageCaption(page) == "Document Info") {
+        BuildDocumentInfo();
         PageControlInfosChange();
+    }
 }
 
 bool TfrmMyBrowser::PageControlMouseDown(GdkEventButton* event) {

@@ -4,25 +4,30 @@
 
 namespace platform {
 
-ScriptDialogBar::ScriptDialogBar(Gtk::Box& frame) {
-    message_.set_line_wrap(true);
-    message_.set_xalign(0);
-    message_.set_selectable(true);
-    auto* content = dynamic_cast<Gtk::Container*>(bar_.get_content_area());
+ScriptDialogBar::Widgets& ScriptDialogBar::widgets() {
+    if (widgets_)
+        return *widgets_;
+    widgets_ = std::make_unique<Widgets>();
+    Widgets& w = *widgets_;
+    w.message.set_line_wrap(true);
+    w.message.set_xalign(0);
+    w.message.set_selectable(true);
+    auto* content = dynamic_cast<Gtk::Container*>(w.bar.get_content_area());
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-    column->pack_start(message_, Gtk::PACK_SHRINK);
-    column->pack_start(entry_, Gtk::PACK_SHRINK);
+    column->pack_start(w.message, Gtk::PACK_SHRINK);
+    column->pack_start(w.entry, Gtk::PACK_SHRINK);
     content->add(*column);
     column->show();
-    message_.show();
-    entry_.set_activates_default(true);
-    bar_.set_message_type(Gtk::MESSAGE_QUESTION);
-    bar_.signal_response().connect([this](int response) { answer(response); });
-    frame.pack_start(bar_, Gtk::PACK_SHRINK);
-    frame.reorder_child(bar_, 0);
+    w.message.show();
+    w.entry.set_activates_default(true);
+    w.bar.set_message_type(Gtk::MESSAGE_QUESTION);
+    w.bar.signal_response().connect([this](int response) { answer(response); });
+    frame_.pack_start(w.bar, Gtk::PACK_SHRINK);
+    frame_.reorder_child(w.bar, 0);
     // Shown only with a dialog, whatever shows the window around it.
-    bar_.set_no_show_all(true);
-    bar_.hide();
+    w.bar.set_no_show_all(true);
+    w.bar.hide();
+    return w;
 }
 
 ScriptDialogBar::~ScriptDialogBar() {
@@ -33,30 +38,31 @@ ScriptDialogBar::~ScriptDialogBar() {
 void ScriptDialogBar::show(WebKitScriptDialog* dialog) {
     dismiss();
     dialog_.reset(webkit_script_dialog_ref(dialog));
-    auto* buttons = dynamic_cast<Gtk::Container*>(bar_.get_action_area());
+    Widgets& w = widgets();
+    auto* buttons = dynamic_cast<Gtk::Container*>(w.bar.get_action_area());
     for (Gtk::Widget* button : buttons->get_children())
         buttons->remove(*button);
     WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
     const char* text = webkit_script_dialog_get_message(dialog);
-    message_.set_text(text ? text : "");
-    entry_.set_visible(type == WEBKIT_SCRIPT_DIALOG_PROMPT);
+    w.message.set_text(text ? text : "");
+    w.entry.set_visible(type == WEBKIT_SCRIPT_DIALOG_PROMPT);
     if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
         const char* initial = webkit_script_dialog_prompt_get_default_text(dialog);
-        entry_.set_text(initial ? initial : "");
+        w.entry.set_text(initial ? initial : "");
     }
     if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
-        message_.set_text("This page asks you to confirm that you want to leave it.");
-        bar_.add_button("_Leave", Gtk::RESPONSE_OK);
-        bar_.add_button("_Stay", Gtk::RESPONSE_CANCEL);
+        w.message.set_text("This page asks you to confirm that you want to leave it.");
+        w.bar.add_button("_Leave", Gtk::RESPONSE_OK);
+        w.bar.add_button("_Stay", Gtk::RESPONSE_CANCEL);
     } else {
-        bar_.add_button("_OK", Gtk::RESPONSE_OK);
+        w.bar.add_button("_OK", Gtk::RESPONSE_OK);
         if (type != WEBKIT_SCRIPT_DIALOG_ALERT)
-            bar_.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
+            w.bar.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
     }
-    bar_.set_default_response(Gtk::RESPONSE_OK);
-    bar_.show();
+    w.bar.set_default_response(Gtk::RESPONSE_OK);
+    w.bar.show();
     if (type == WEBKIT_SCRIPT_DIALOG_PROMPT)
-        entry_.grab_focus();
+        w.entry.grab_focus();
     if (on_open_changed)
         on_open_changed(true);
 }
@@ -74,7 +80,7 @@ void ScriptDialogBar::answer(int response) {
     case WEBKIT_SCRIPT_DIALOG_PROMPT:
         // Left unset, the page's prompt() gives null: what cancelling means.
         if (ok)
-            webkit_script_dialog_prompt_set_text(dialog, entry_.get_text().c_str());
+            webkit_script_dialog_prompt_set_text(dialog, widgets_->entry.get_text().c_str());
         break;
     case WEBKIT_SCRIPT_DIALOG_ALERT:
         break;
@@ -93,7 +99,7 @@ void ScriptDialogBar::dismiss() {
 
 void ScriptDialogBar::close() {
     auto dialog = std::move(dialog_);
-    bar_.hide();
+    widgets_->bar.hide();
     webkit_script_dialog_close(dialog.get());
     if (on_open_changed)
         on_open_changed(false);

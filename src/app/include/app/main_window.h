@@ -134,6 +134,8 @@ public:
     void btnSearchAndHighlightClick();
     void chkShowElementInfoClick();
     void PageControlInfosChange();
+    // The Document Info tab's views are built the first time the tab is shown (document_info.cpp).
+    void BuildDocumentInfo();
 
     // Status bar and security zone.
     void FormResize();
@@ -238,6 +240,7 @@ private:
     bool on_window_focus_move(Gtk::DirectionType direction);
 
     Glib::RefPtr<Gtk::Builder> builder_;
+    Glib::RefPtr<Gtk::Builder> document_info_builder_;
     std::map<Gtk::Widget*, BrowserPtr> browsers_;
     std::unique_ptr<Gtk::FileChooserDialog> open_dialog_;
     bool quiet_switch_ = false;

@@ -15,8 +15,9 @@ namespace platform {
 // program does not, and the program can dismiss the dialog when the user leaves the page.
 class ScriptDialogBar {
 public:
-    // Places the bar, hidden, at the top of the browser's box.
-    explicit ScriptDialogBar(Gtk::Box& frame);
+    // The bar goes at the top of the browser's box when the page first opens a dialog: most
+    // pages never do, and every tab would pay for its widgets.
+    explicit ScriptDialogBar(Gtk::Box& frame) : frame_(frame) {}
     ScriptDialogBar(const ScriptDialogBar&) = delete;
     ScriptDialogBar& operator=(const ScriptDialogBar&) = delete;
     ~ScriptDialogBar();
@@ -36,12 +37,18 @@ private:
         void operator()(WebKitScriptDialog* dialog) const { webkit_script_dialog_unref(dialog); }
     };
 
+    struct Widgets {
+        Gtk::InfoBar bar;
+        Gtk::Label message;
+        Gtk::Entry entry;
+    };
+
+    Widgets& widgets();
     void answer(int response);
     void close();
 
-    Gtk::InfoBar bar_;
-    Gtk::Label message_;
-    Gtk::Entry entry_;
+    Gtk::Box& frame_;
+    std::unique_ptr<Widgets> widgets_;
     std::unique_ptr<WebKitScriptDialog, DialogUnref> dialog_;
 };
 
