@@ -45,9 +45,4 @@ void TfrmMyBrowser::wire_command_items() {
         sigc::mem_fun(*this, &TfrmMyBrowser::chk3DBorderStyleClick));
     chkNoScrollBars->signal_toggled().connect(
         sigc::mem_fun(*this, &TfrmMyBrowser::chkNoScrollBarsClick));
-
-    // The command layer's messages go to the box of whichever main window is open.
-    wbfuncs::SetMessageBoxFunction([](const std::string& text, bool error) {
-        ShowMessageBox(frmMyBrowser, text, error ? Gtk::MESSAGE_ERROR : Gtk::MESSAGE_INFO);
-    });
 }

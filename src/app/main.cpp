@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     platform::use_usable_base_folders();
     Glib::set_application_name("Zelvane Demo");
     Gtk::Main kit(argc, argv, false);
+    InstallMessageBox();
     InstallErrorHandler();
     gtk_window_set_default_icon_name("zelvane");
 

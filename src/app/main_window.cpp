@@ -227,8 +227,6 @@ void TfrmMyBrowser::wire_layout() {
 }
 
 void TfrmMyBrowser::FormCreate() {
-    // The shell's messages (the favorites menu's, the history's) are this window's messages.
-    platform::SetMessageHandler([this](const std::string& text) { ShowMessage(text); });
     auto caption_menu_bar_item = [this](std::size_t index, const char* caption) {
         std::vector<Gtk::Widget*> items = MainMenu1->get_children();
         if (index < items.size())
@@ -260,7 +258,6 @@ void TfrmMyBrowser::FormShow() {
 
 void TfrmMyBrowser::FormDestroy() {
     FHistoryMenu.reset();
-    platform::SetMessageHandler(nullptr);
     // Taking the window apart switches pages; that is no user's tab switch.
     quiet_switch_ = true;
     if (filter_installed_) {
@@ -322,7 +319,10 @@ void TfrmMyBrowser::ToolBtnFavoritesClick() {
 }
 
 void TfrmMyBrowser::ShowMessage(const std::string& text, Gtk::MessageType type) {
-    ShowMessageBox(this, text, type);
+    platform::ShowMessage(text, type == Gtk::MESSAGE_ERROR ? platform::MessageKind::Error
+                                : type == Gtk::MESSAGE_WARNING
+                                    ? platform::MessageKind::Warning
+                                    : platform::MessageKind::Information);
 }
 
 TfrmMyBrowser::BrowserPtr TfrmMyBrowser::BrowserOfPage(Gtk::Widget* page) const {

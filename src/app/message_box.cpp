@@ -1,7 +1,8 @@
 #include "app/message_box.h"
 
+#include "base/active_window.h"
 #include "base/errors.h"
-#include "base/main_loop.h"
+#include "base/user_message.h"
 
 #include <gtkmm/messagedialog.h>
 
@@ -12,29 +13,38 @@
 #include <utility>
 
 namespace {
-MessageBoxHandler replacement;
-Gtk::Window* last_parent = nullptr;
+
+using platform::MessageKind;
+
+// The program's box: titled with its name, over the window the user works in.
+class ProgramMessageBox : public platform::UserMessages {
+public:
+    void show(MessageKind kind, const std::string& text) override {
+        Gtk::MessageType type = kind == MessageKind::Error     ? Gtk::MESSAGE_ERROR
+                                : kind == MessageKind::Warning ? Gtk::MESSAGE_WARNING
+                                                               : Gtk::MESSAGE_INFO;
+        Gtk::MessageDialog box(text, false, type, Gtk::BUTTONS_OK, true);
+        run(box);
+    }
+    bool ask(const std::string& question) override {
+        Gtk::MessageDialog box(question, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
+        return run(box) == Gtk::RESPONSE_YES;
+    }
+
+private:
+    static int run(Gtk::MessageDialog& box) {
+        if (Gtk::Window* parent = platform::ActiveWindow())
+            box.set_transient_for(*parent);
+        box.set_title("Zelvane Demo");
+        return box.run();
+    }
+};
+
 } // namespace
 
-void SetMessageBoxHandler(MessageBoxHandler handler) {
-    replacement = std::move(handler);
-}
-
-void ShowMessageBox(Gtk::Window* parent, const std::string& text, Gtk::MessageType type) {
-    // Once the program quits there is no window to speak from, and a box would keep it alive.
-    if (platform::quit_requested())
-        return;
-    if (parent)
-        last_parent = parent;
-    if (replacement) {
-        replacement(text, type);
-        return;
-    }
-    Gtk::MessageDialog box(text, false, type, Gtk::BUTTONS_OK, true);
-    if (last_parent)
-        box.set_transient_for(*last_parent);
-    box.set_title("Zelvane Demo");
-    box.run();
+void InstallMessageBox() {
+    static ProgramMessageBox box;
+    platform::SetUserMessages(&box);
 }
 
 void InstallErrorHandler() {
@@ -42,6 +52,7 @@ void InstallErrorHandler() {
 }
 
 void ReportCurrentException() {
+    using platform::ShowMessage;
     try {
         throw;
     } catch (const platform::DocumentReplaced&) {
@@ -52,12 +63,12 @@ void ReportCurrentException() {
         static std::set<std::pair<std::string, std::string>> reported;
         if (!e.page().empty() && !reported.emplace(e.page(), e.what()).second)
             return;
-        ShowMessageBox(nullptr, e.what(), Gtk::MESSAGE_ERROR);
+        ShowMessage(e.what(), MessageKind::Error);
     } catch (const Glib::Exception& e) {
-        ShowMessageBox(nullptr, e.what(), Gtk::MESSAGE_ERROR);
+        ShowMessage(e.what(), MessageKind::Error);
     } catch (const std::exception& e) {
-        ShowMessageBox(nullptr, e.what(), Gtk::MESSAGE_ERROR);
+        ShowMessage(e.what(), MessageKind::Error);
     } catch (...) {
-        ShowMessageBox(nullptr, "An unknown error occurred", Gtk::MESSAGE_ERROR);
+        ShowMessage("An unknown error occurred", MessageKind::Error);
     }
 }

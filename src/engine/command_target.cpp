@@ -1,6 +1,7 @@
 #include "engine/command_target.h"
 
 #include "base/errors.h"
+#include "base/user_message.h"
 #include "engine/dialog_support.h"
 #include "engine/find_dialog.h"
 #include "engine/internet_options.h"
@@ -103,7 +104,7 @@ HRESULT exec_standard(const WebBrowser& browser, int id, unsigned option, const 
         try {
             show_print_preview(browser.web_view());
         } catch (const Error& e) {
-            show_error_box(parent_of(browser), e.what());
+            ShowMessage(e.what(), MessageKind::Error);
             return E_FAIL;
         }
         return S_OK;

@@ -1,7 +1,6 @@
 #include "engine/dialog_support.h"
 
 #include <glibmm/main.h>
-#include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
 #include <memory>
@@ -13,14 +12,6 @@ GtkWindow* window_of(GtkWidget* widget) {
         return nullptr;
     GtkWidget* top = gtk_widget_get_toplevel(widget);
     return top && gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
-}
-
-void show_error_box(GtkWindow* parent, const std::string& text) {
-    Gtk::MessageDialog box(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
-    if (parent)
-        gtk_window_set_transient_for(GTK_WINDOW(box.gobj()), parent);
-    box.set_title("Zelvane");
-    box.run();
 }
 
 Gtk::Window* own_window(Gtk::Window* window) {

@@ -1,5 +1,6 @@
 #include "engine/find_dialog.h"
 
+#include "base/signal_handler.h"
 #include "engine/dialog_support.h"
 
 #include <gtkmm.h>
@@ -58,10 +59,10 @@ public:
         // The count comes from counting: "found-text" after Find Next tells 1, the match it
         // moved to, not the matches of the page.
         handlers_[0] =
-            g_signal_connect(controller_, "counted-matches", G_CALLBACK(on_counted), this);
+            SignalHandler::connect(controller_, "counted-matches", G_CALLBACK(on_counted), this);
         handlers_[1] =
-            g_signal_connect(controller_, "failed-to-find-text", G_CALLBACK(on_failed), this);
-        handlers_[2] = g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), this);
+            SignalHandler::connect(controller_, "failed-to-find-text", G_CALLBACK(on_failed), this);
+        handlers_[2] = SignalHandler::connect(view, "destroy", G_CALLBACK(on_view_destroyed), this);
         g_object_set_data(G_OBJECT(view), kDialogKey, this);
         show_all();
     }
@@ -127,16 +128,15 @@ private:
     void forget_view() {
         if (!view_)
             return;
-        g_signal_handler_disconnect(controller_, handlers_[0]);
-        g_signal_handler_disconnect(controller_, handlers_[1]);
-        g_signal_handler_disconnect(view_, handlers_[2]);
+        for (SignalHandler& handler : handlers_)
+            handler.reset();
         g_object_set_data(G_OBJECT(view_), kDialogKey, nullptr);
         view_ = nullptr;
     }
 
     WebKitWebView* view_;
     WebKitFindController* controller_;
-    gulong handlers_[3] = {};
+    SignalHandler handlers_[3];
     std::string searched_;
     bool searched_case_ = false;
     Gtk::Box box_;

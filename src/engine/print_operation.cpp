@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/gobject_ptr.h"
 #include "base/main_loop.h"
+#include "base/signal_handler.h"
 #include "engine/print_setup.h"
 
 #include <glib.h>
@@ -19,14 +20,9 @@ PrintOperationFactory& factory_slot() {
 // Waits for the end of one print job: "finished" always comes, after "failed" when it failed.
 class JobWatch {
 public:
-    explicit JobWatch(WebKitPrintOperation* operation) : operation_(operation) {
-        finished_ = g_signal_connect(operation, "finished", G_CALLBACK(on_finished), this);
-        failed_ = g_signal_connect(operation, "failed", G_CALLBACK(on_failed), this);
-    }
-    ~JobWatch() {
-        g_signal_handler_disconnect(operation_, finished_);
-        g_signal_handler_disconnect(operation_, failed_);
-    }
+    explicit JobWatch(WebKitPrintOperation* operation)
+        : finished_(SignalHandler::connect(operation, "finished", G_CALLBACK(on_finished), this)),
+          failed_(SignalHandler::connect(operation, "failed", G_CALLBACK(on_failed), this)) {}
     JobWatch(const JobWatch&) = delete;
     JobWatch& operator=(const JobWatch&) = delete;
 
@@ -46,9 +42,8 @@ private:
         self->error_ = error && error->message ? error->message : "Printing failed";
     }
 
-    WebKitPrintOperation* operation_;
-    gulong finished_ = 0;
-    gulong failed_ = 0;
+    SignalHandler finished_;
+    SignalHandler failed_;
     bool done_ = false;
     std::string error_;
 };

@@ -3,6 +3,8 @@
 #include "base/errors.h"
 #include "base/gobject_ptr.h"
 #include "base/settings.h"
+#include "base/signal_handler.h"
+#include "base/user_message.h"
 #include "engine/connected_state.h"
 #include "engine/dialog_support.h"
 #include "engine/print_operation.h"
@@ -80,15 +82,11 @@ public:
         show_all();
 
         // The page's tab may close while the preview is open; Print then has nothing to print.
-        page_destroyed_ = g_signal_connect(page, "destroy", G_CALLBACK(on_page_destroyed), this);
+        page_destroyed_ =
+            SignalHandler::connect(page, "destroy", G_CALLBACK(on_page_destroyed), this);
         g_autofree char* uri = g_filename_to_uri(pdf_->path().c_str(), nullptr, nullptr);
         file_uri_ = uri;
         webkit_web_view_load_uri(viewer_, uri);
-    }
-
-    ~PreviewWindow() override {
-        if (page_)
-            g_signal_handler_disconnect(page_, page_destroyed_);
     }
 
     const std::string& pdf_path() const { return pdf_->path(); }
@@ -99,7 +97,7 @@ private:
             return;
         if (make_print_operation(page_)->run_dialog(GTK_WINDOW(gobj())) ==
             PrintOperation::Outcome::Failed)
-            show_error_box(GTK_WINDOW(gobj()), "The page could not be printed.");
+            ShowMessage("The page could not be printed.", MessageKind::Error);
     }
 
     static void on_page_destroyed(GtkWidget*, gpointer data) {
@@ -127,7 +125,7 @@ private:
     }
 
     WebKitWebView* page_;
-    gulong page_destroyed_ = 0;
+    SignalHandler page_destroyed_;
     std::unique_ptr<TemporaryPdf> pdf_;
     std::string file_uri_;
     GObjectPtr<WebKitUserContentManager> content_;

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/gobject_ptr.h"
 #include "base/main_loop.h"
+#include "base/user_message.h"
 #include "engine/dialog_support.h"
 #include "engine/resource_data.h"
 #include "engine/web_browser.h"
@@ -178,7 +179,7 @@ HRESULT save_page_as(const WebBrowser& browser) {
     try {
         save_page(browser, path, choice.format);
     } catch (const Error& e) {
-        show_error_box(parent, "The page could not be saved as " + path + ": " + e.what());
+        ShowMessage("The page could not be saved as " + path + ": " + e.what(), MessageKind::Error);
         return E_FAIL;
     }
     return S_OK;

@@ -174,6 +174,8 @@ std::optional<std::string> ScriptChannel::run(const char* body, const std::strin
         throw BrowserGone();
     if (blocked())
         throw PageDidNotAnswer(page_name());
+    // Nothing is sent that could not be waited for.
+    check_wait_allowed();
     // The wait runs other handlers, which may drop the last other reference to this channel.
     auto self = shared_from_this();
     auto pending = start(body, argument);

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/guarded.h"
+#include "base/main_loop.h"
 #include "base/settings.h"
 #include "engine/address.h"
 #include "engine/charset.h"
@@ -212,6 +213,7 @@ struct ViewEvents {
 
     static GtkWidget* create(WebKitWebView* view, WebKitNavigationAction*, gpointer data) {
         // Nothing here may wait for the page: its web process is blocked until we return.
+        NoWaitScope no_wait("the new-window handler");
         GtkWidget* result = nullptr;
         guarded([&] {
             auto keep = self(data).shared_from_this();
@@ -232,6 +234,7 @@ struct ViewEvents {
                                   WebKitPolicyDecisionType type, gpointer data) {
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
             return FALSE;
+        NoWaitScope no_wait("the navigation policy handler");
         WebBrowser& b = self(data);
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -372,7 +375,7 @@ void WebBrowser::attach_view(WebKitWebView* opener) {
     channel_->on_answering_changed = [this] { guarded([this] { answering_changed(); }); };
 
     auto connect = [this](gpointer instance, const char* signal, GCallback callback) {
-        handlers_.push_back(g_signal_connect(instance, signal, callback, this));
+        handlers_.push_back(SignalHandler::connect(instance, signal, callback, this));
     };
     GObject* v = G_OBJECT(view_.get());
     connect(v, "load-changed", G_CALLBACK(ViewEvents::load_changed));
@@ -403,15 +406,6 @@ void WebBrowser::detach_view() {
     dialogs_->dismiss();
     load_watch_.disconnect();
     channel_->close();
-    GObject* list = G_OBJECT(webkit_web_view_get_back_forward_list(view_.get()));
-    for (gulong id : handlers_) {
-        if (g_signal_handler_is_connected(view_.get(), id))
-            g_signal_handler_disconnect(view_.get(), id);
-        else if (g_signal_handler_is_connected(list, id))
-            g_signal_handler_disconnect(list, id);
-        else if (g_signal_handler_is_connected(content_.get(), id))
-            g_signal_handler_disconnect(content_.get(), id);
-    }
     handlers_.clear();
     GObjectPtr<WebKitWebView> view = std::move(view_);
     gtk_widget_destroy(GTK_WIDGET(view.get()));

@@ -6,7 +6,6 @@
 
 #include <gtkmm/grid.h>
 #include <gtkmm/label.h>
-#include <gtkmm/messagedialog.h>
 
 namespace platform {
 namespace {
@@ -28,8 +27,8 @@ AddFavoriteDialog::AddFavoriteDialog(Gtk::Window* parent, std::string url, const
     if (parent)
         set_transient_for(*parent);
     set_resizable(false);
-    ConfirmReplace = [this](const std::string& name) {
-        return AskYesNo(this, "A favorite named \"" + name + "\" already exists. Replace it?");
+    ConfirmReplace = [](const std::string& name) {
+        return AskQuestion("A favorite named \"" + name + "\" already exists. Replace it?");
     };
     auto* grid = Gtk::make_managed<Gtk::Grid>();
     grid->set_row_spacing(6);
@@ -144,13 +143,6 @@ std::optional<std::string> AskForText(Gtk::Window* parent, const std::string& ti
     if (dialog.run() != Gtk::RESPONSE_OK || entry.get_text().empty())
         return std::nullopt;
     return std::string(entry.get_text());
-}
-
-bool AskYesNo(Gtk::Window* parent, const std::string& question) {
-    Gtk::MessageDialog box(question, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
-    if (parent)
-        box.set_transient_for(*parent);
-    return box.run() == Gtk::RESPONSE_YES;
 }
 
 } // namespace platform

@@ -35,7 +35,7 @@ OrganizeFavoritesDialog::OrganizeFavoritesDialog(Gtk::Window* parent, std::files
     };
     AskFolder = [this] { return choose_folder(); };
     ChooseBookmarkFile = [this](bool import) { return platform::ChooseBookmarkFile(this, import); };
-    Confirm = [this](const std::string& question) { return AskYesNo(this, question); };
+    Confirm = [](const std::string& question) { return AskQuestion(question); };
 
     store_ = Gtk::TreeStore::create(columns_);
     Tree.set_model(store_);

@@ -1,12 +1,12 @@
 #include "wbfuncs/commands.h"
 
 #include "base/errors.h"
+#include "base/user_message.h"
 #include "engine/file_properties.h"
 #include "engine/ole_command.h"
 
 #include <cxxabi.h>
 #include <glib.h>
-#include <gtkmm/messagedialog.h>
 
 #include <climits>
 #include <cstdlib>
@@ -17,19 +17,6 @@ namespace wbfuncs {
 namespace {
 
 using platform::Json;
-
-MessageBoxFunction& message_box() {
-    static MessageBoxFunction show = [](const std::string& text, bool error) {
-        Gtk::MessageDialog box(text, false, error ? Gtk::MESSAGE_ERROR : Gtk::MESSAGE_INFO,
-                               Gtk::BUTTONS_OK, true);
-        box.run();
-    };
-    return show;
-}
-
-void show_message(const std::string& text, bool error = false) {
-    message_box()(text, error);
-}
 
 std::optional<platform::OleCommandTarget> command_target_of(const BrowserPtr& browser) {
     if (!browser)
@@ -68,10 +55,6 @@ void scroll_to(const BrowserPtr& browser, int y) {
 }
 
 } // namespace
-
-void SetMessageBoxFunction(MessageBoxFunction show) {
-    message_box() = std::move(show);
-}
 
 bool CommandEnabled(const BrowserPtr& browser, const std::string& command) {
     if (!browser)
@@ -128,9 +111,9 @@ void SaveDocumentAs(const BrowserPtr& browser) {
         target->Exec(nullptr, platform::OLECMDID_SAVEAS, platform::OLECMDEXECOPT_DONTPROMPTUSER,
                      input, output);
     } catch (const std::exception& e) {
-        show_message(std::string("ERROR: Unable to show Save As dialog. ") + '\r' + class_name(e) +
-                         ": " + e.what() + ".",
-                     true);
+        platform::ShowMessage(std::string("ERROR: Unable to show Save As dialog. ") + '\r' +
+                                  class_name(e) + ": " + e.what() + ".",
+                              platform::MessageKind::Error);
     }
 }
 
@@ -149,9 +132,9 @@ void PrintDocument(const BrowserPtr& browser) {
     platform::HRESULT result = target->Exec(nullptr, platform::OLECMDID_PRINT,
                                             platform::OLECMDEXECOPT_PROMPTUSER, input, output);
     if (result == platform::OLECMDERR_E_CANCELED)
-        show_message("Canceled by User");
+        platform::ShowMessage("Canceled by User");
     else if (result != platform::S_OK)
-        show_message("Error While Printing");
+        platform::ShowMessage("Error While Printing");
 }
 
 void ShowPrintPreview(const BrowserPtr& browser) {

@@ -6,6 +6,7 @@
 #include "support/test_server.h"
 
 #include "base/settings.h"
+#include "base/user_message.h"
 #include "wbfuncs/wbfuncs.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,6 @@ protected:
             InstallErrorHandler();
             handler_installed = true;
         }
-        SetMessageBoxHandler(
-            [this](const std::string& text, Gtk::MessageType) { messages.push_back(text); });
         window = TfrmMyBrowser::Create();
         window->set_default_size(1000, 700);
         window->show();
@@ -38,7 +37,6 @@ protected:
     }
     ~AppTest() override {
         window.reset();
-        SetMessageBoxHandler(nullptr);
         run_pending();
     }
 
@@ -84,6 +82,27 @@ protected:
     TestServer server;
     std::unique_ptr<TfrmMyBrowser> window;
     std::vector<std::string> messages;
+
+private:
+    // Fills messages with the texts the program shows.
+    class Recorder : public platform::UserMessages {
+    public:
+        explicit Recorder(std::vector<std::string>& texts)
+            : texts_(texts), previous_(platform::SetUserMessages(this)) {}
+        ~Recorder() override { platform::SetUserMessages(previous_); }
+        void show(platform::MessageKind, const std::string& text) override {
+            texts_.push_back(text);
+        }
+        bool ask(const std::string& question) override {
+            texts_.push_back(question);
+            return false;
+        }
+
+    private:
+        std::vector<std::string>& texts_;
+        platform::UserMessages* previous_;
+    };
+    Recorder recorder_{messages};
 };
 
 } // namespace testing_support

@@ -7,12 +7,13 @@
 
 #include "base/json.h"
 #include "base/settings.h"
-#include "base/user_message.h"
 #include "engine/connected_state.h"
+#include "support/recorded_messages.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 namespace testing_support {
@@ -21,20 +22,20 @@ namespace {
 using namespace std::chrono_literals;
 using platform::Json;
 
-std::vector<std::string> messages;
+std::optional<testing_support::RecordedMessages> recorded;
 
 class FailClosedTest : public BrowserTest {
 protected:
     static void SetUpTestSuite() {
         // The filter's store is made in the cache folder; a plain file in its place stops it.
         std::ofstream(platform::cache_directory() / "content-filters") << "not a folder";
-        platform::SetMessageHandler([](const std::string& text) { messages.push_back(text); });
+        recorded.emplace();
         // Offline when the program starts.
         platform::Settings offline = platform::settings();
         offline.offline = true;
         platform::save_settings(offline);
     }
-    static void TearDownTestSuite() { platform::SetMessageHandler(nullptr); }
+    static void TearDownTestSuite() { recorded.reset(); }
 
     // A local page that reaches for the network in every way a page can.
     std::string local_page(const ConnectionCounter& host) {
@@ -97,9 +98,10 @@ TEST_F(FailClosedTest, NothingLeavesAndTheUserIsToldOnce) {
     auto other = platform::WebBrowser::create();
     other->Close();
     run_for(100ms);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("offline filter could not be made"), std::string::npos)
-        << messages[0];
+    ASSERT_EQ(recorded->messages.size(), 1u);
+    EXPECT_NE(recorded->messages[0].text.find("offline filter could not be made"),
+              std::string::npos)
+        << recorded->messages[0].text;
     platform::set_offline(false);
 }
 

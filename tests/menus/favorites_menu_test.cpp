@@ -2,10 +2,10 @@
 
 #include "support/folders.h"
 #include "support/main_loop.h"
+#include "support/recorded_messages.h"
 
 #include "menus/fav_menu.h"
 
-#include "base/user_message.h"
 #include "engine/web_browser.h"
 #include "places/add_favorite_dialog.h"
 #include "places/organize_favorites_dialog.h"
@@ -32,12 +32,8 @@ protected:
             auto* item = Gtk::make_managed<Gtk::MenuItem>(caption, true);
             bar.append(*item);
         }
-        platform::SetMessageHandler([this](const std::string& text) { messages.push_back(text); });
     }
-    ~FavoritesMenuTest() override {
-        platform::SetMessageHandler(nullptr);
-        platform::ResetRegistry();
-    }
+    ~FavoritesMenuTest() override { platform::ResetRegistry(); }
 
     std::unique_ptr<TFavoritesMenu> build(const std::function<void(TFavoritesMenu&)>& set = {}) {
         auto menu = std::make_unique<TFavoritesMenu>(nullptr);
@@ -93,7 +89,7 @@ protected:
 
     fs::path root;
     Gtk::MenuBar bar;
-    std::vector<std::string> messages;
+    testing_support::RecordedMessages messages;
     std::vector<std::pair<Gtk::Widget*, std::string>> chosen;
 };
 
@@ -225,7 +221,8 @@ TEST_F(FavoritesMenuTest, SubFolderIsEnumeratedOnceUntilACommand) {
     // "Add to Favorites" without a browser only says so; nothing is rebuilt.
     menu->AddFavoritesClick();
     run_pending();
-    EXPECT_EQ(messages, (std::vector<std::string>{"No Webbrowser connected to Favorites-menu."}));
+    EXPECT_EQ(messages.texts(),
+              (std::vector<std::string>{"No Webbrowser connected to Favorites-menu."}));
     EXPECT_EQ(item_named(menu->RootItem(), "News"), news);
 
     when_shown<platform::OrganizeFavoritesDialog>(
@@ -294,7 +291,7 @@ TEST_F(FavoritesMenuTest, AddFavoritesFilesTheBrowsersPage) {
     auto browser = platform::WebBrowser::create();
     auto menu = build([&](TFavoritesMenu& m) { m.Webbrowser = browser.get(); });
     menu->AddFavoritesClick();
-    EXPECT_EQ(messages, (std::vector<std::string>{"No URL selected."}));
+    EXPECT_EQ(messages.texts(), (std::vector<std::string>{"No URL selected."}));
 
     Gtk::Window window;
     window.add(browser->widget());

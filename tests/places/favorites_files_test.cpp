@@ -2,10 +2,10 @@
 // and the two dialogs.
 
 #include "support/folders.h"
+#include "support/recorded_messages.h"
 
 #include "base/errors.h"
 #include "base/ini_file.h"
-#include "base/user_message.h"
 #include "places/add_favorite_dialog.h"
 #include "places/bookmark_html.h"
 #include "places/favorites_files.h"
@@ -241,8 +241,8 @@ TEST(OrganizeFavoritesDialog, ImportAndExportButtons) {
         asked.push_back(import);
         return import ? fs::path(ZELVANE_FIXTURES_DIR) / "bookmarks.html" : exported;
     };
-    std::vector<std::string> messages;
-    SetMessageHandler([&](const std::string& text) { messages.push_back(text); });
+    testing_support::RecordedMessages recorded;
+    const std::vector<testing_support::RecordedMessages::Message>& messages = recorded.messages;
     auto click = [&](const std::string& label) {
         std::vector<Gtk::Widget*> widgets{&dialog};
         while (!widgets.empty()) {
@@ -263,17 +263,16 @@ TEST(OrganizeFavoritesDialog, ImportAndExportButtons) {
     click("_Import...");
     EXPECT_TRUE(dialog.Select(root / "Tools" / "Search here.url"));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].substr(0, messages[0].find('\n')),
+    EXPECT_EQ(messages[0].text.substr(0, messages[0].text.find('\n')),
               "Imported 4 favorites and 2 new folders.");
-    EXPECT_NE(messages[0].find("No address (no usable address)"), std::string::npos);
+    EXPECT_NE(messages[0].text.find("No address (no usable address)"), std::string::npos);
 
     click("_Export...");
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1], "Exported 5 favorites to " + exported.string() + ".");
+    EXPECT_EQ(messages[1].text, "Exported 5 favorites to " + exported.string() + ".");
     auto copy = fresh_folder("copy");
     EXPECT_EQ(ImportBookmarks(read_file(exported), copy).added, 5);
     EXPECT_EQ(tree(copy), tree(root));
-    SetMessageHandler({});
     EXPECT_EQ(asked, (std::vector<bool>{true, false}));
 }
 

@@ -4,8 +4,8 @@
 #include "support/folders.h"
 #include "support/history_fixture.h"
 #include "support/main_loop.h"
+#include "support/recorded_messages.h"
 
-#include "base/user_message.h"
 #include "places/history_folder.h"
 #include "places/history_store.h"
 
@@ -273,8 +273,7 @@ TEST(HistoryStore, OneIncidentIsToldOnce) {
         else
             std::filesystem::create_directory(file);
         std::vector<std::string> problems;
-        std::vector<std::string> boxes;
-        SetMessageHandler([&](const std::string& text) { boxes.push_back(text); });
+        testing_support::RecordedMessages boxes;
         {
             std::optional<ReadOnlyFolder> guard;
             if (read_only)
@@ -296,8 +295,7 @@ TEST(HistoryStore, OneIncidentIsToldOnce) {
             run_pending();
             SetHistorySource({});
         }
-        SetMessageHandler({});
-        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        EXPECT_TRUE(boxes.messages.empty()) << boxes.messages.front().text;
         ASSERT_EQ(problems.size(), 1u) << testing::PrintToString(problems);
         // A folder that cannot be written leaves the history readable: the message says so.
         EXPECT_EQ(problems[0].rfind(read_only ? "The history cannot be saved: " + folder.string()

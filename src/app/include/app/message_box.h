@@ -1,21 +1,8 @@
 #pragma once
 
-#include <gtkmm/enums.h>
-
-#include <functional>
-#include <string>
-
-namespace Gtk {
-class Window;
-}
-
-// Shows a plain message box with one OK button over the given window.
-void ShowMessageBox(Gtk::Window* parent, const std::string& text,
-                    Gtk::MessageType type = Gtk::MESSAGE_INFO);
-
-// Tests replace the modal box with a recorder; an empty function restores the box.
-using MessageBoxHandler = std::function<void(const std::string&, Gtk::MessageType)>;
-void SetMessageBoxHandler(MessageBoxHandler handler);
+// Makes the program's message box the one every layer's messages and questions are shown in
+// (platform::ShowMessage, platform::AskQuestion). Call it once, before the main window is made.
+void InstallMessageBox();
 
 // Routes every error that escapes an event handler to ReportCurrentException.
 void InstallErrorHandler();

@@ -44,6 +44,13 @@ public:
     DocumentReplaced() : Error("The page was replaced while it was being read") {}
 };
 
+// A wait was started where none may run (see NoWaitScope): a fault of the program, not of the
+// page.
+class WaitForbidden : public Error {
+public:
+    using Error::Error;
+};
+
 // The page's document model refused a call (a missing member, an exception in the page).
 class ScriptError : public Error {
 public:

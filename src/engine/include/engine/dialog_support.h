@@ -2,8 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <string>
-
 namespace Gtk {
 class Window;
 }
@@ -12,9 +10,6 @@ namespace platform {
 
 // The window a widget sits in, or null when it is in none.
 GtkWindow* window_of(GtkWidget* widget);
-
-// Shows an error box of the platform's own dialogs over the parent and waits until it is closed.
-void show_error_box(GtkWindow* parent, const std::string& text);
 
 // Hands a window to itself: it is deleted once it has been hidden (closed by the user or the
 // program). Returns the window.

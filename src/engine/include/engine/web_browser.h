@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/gobject_ptr.h"
+#include "base/signal_handler.h"
 #include "engine/connected_state.h"
 #include "engine/html_document.h"
 #include "engine/ole_command.h"
@@ -180,7 +181,7 @@ private:
     GObjectPtr<WebKitUserContentManager> content_;
     std::optional<OfflineBinding> offline_;
     std::shared_ptr<ScriptChannel> channel_;
-    std::vector<gulong> handlers_;
+    std::vector<SignalHandler> handlers_;
     Dispatch self_;
     std::string secret_;
     int ready_state_ = READYSTATE_COMPLETE;

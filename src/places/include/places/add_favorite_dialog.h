@@ -48,7 +48,5 @@ private:
 // Asks for a line of text; none when the user cancels.
 std::optional<std::string> AskForText(Gtk::Window* parent, const std::string& title,
                                       const std::string& prompt, const std::string& initial);
-// Asks a yes/no question.
-bool AskYesNo(Gtk::Window* parent, const std::string& question);
 
 } // namespace platform

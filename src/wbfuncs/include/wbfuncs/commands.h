@@ -4,7 +4,6 @@
 
 #include "base/json.h"
 
-#include <functional>
 #include <string>
 
 // The browser's standard commands, sent to a browser control and to its document's command
@@ -44,10 +43,5 @@ void ScrollToBottom(const BrowserPtr& browser);
 
 void ShowFindDialog(const BrowserPtr& browser);
 void ShowSource(const BrowserPtr& browser);
-
-// The message boxes these functions show: the text, and whether it is an error box. The
-// application gives its own; by default a GTK message box is shown.
-using MessageBoxFunction = std::function<void(const std::string& text, bool error)>;
-void SetMessageBoxFunction(MessageBoxFunction show);
 
 } // namespace wbfuncs
