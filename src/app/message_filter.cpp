@@ -88,8 +88,7 @@ bool TfrmMyBrowser::ApplicationEvents1Message(GdkEvent* event) {
         return true;
     case FilterAction::ToBrowserFirst:
         // The page gets the key first; what it leaves comes back to the window from the engine.
-        if (WebKitWebView* view = browser->web_view())
-            gtk_widget_event(GTK_WIDGET(view), event);
+        browser->SendKeyToPage(event);
         return true;
     }
     return false;
@@ -106,9 +105,7 @@ bool TfrmMyBrowser::on_window_focus_move(Gtk::DirectionType direction) {
         !is_inside(focus->gobj(), browser->widget().gobj()))
         return false;
     try {
-        browser->channel()->call(
-            "focusEdge", platform::Json(platform::Json::Object{
-                             {"last", platform::Json(direction == Gtk::DIR_TAB_BACKWARD)}}));
+        browser->FocusPageEdge(direction == Gtk::DIR_TAB_BACKWARD);
     } catch (const platform::Error&) {
         // A page that cannot take the focus keeps it where it is.
     }

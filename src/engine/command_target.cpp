@@ -12,6 +12,7 @@
 #include "engine/save_page.h"
 #include "engine/source_window.h"
 #include "engine/web_browser.h"
+#include "engine/web_view.h"
 
 #include <array>
 #include <cmath>
@@ -49,7 +50,7 @@ bool has_document(const WebBrowser& browser) {
 }
 
 GtkWindow* parent_of(const WebBrowser& browser) {
-    return window_of(GTK_WIDGET(browser.web_view()));
+    return window_of(GTK_WIDGET(web_view_of(browser)));
 }
 
 // Sets the level when the input holds one (unless only asked), then answers the view's level.
@@ -73,7 +74,7 @@ HRESULT text_size(WebKitWebView* view, unsigned option, const Json& input, Json&
 }
 
 HRESULT print(const WebBrowser& browser) {
-    switch (make_print_operation(browser.web_view())->run_dialog(parent_of(browser))) {
+    switch (make_print_operation(web_view_of(browser))->run_dialog(parent_of(browser))) {
     case PrintOperation::Outcome::Printed:
         return S_OK;
     case PrintOperation::Outcome::Cancelled:
@@ -85,7 +86,7 @@ HRESULT print(const WebBrowser& browser) {
 }
 
 HRESULT editing(const WebBrowser& browser, const char* command) {
-    webkit_web_view_execute_editing_command(browser.web_view(), command);
+    webkit_web_view_execute_editing_command(web_view_of(browser), command);
     return S_OK;
 }
 
@@ -102,7 +103,7 @@ HRESULT exec_standard(const WebBrowser& browser, int id, unsigned option, const 
         return print(browser);
     case OLECMDID_PRINTPREVIEW:
         try {
-            show_print_preview(browser.web_view());
+            show_print_preview(web_view_of(browser));
         } catch (const Error& e) {
             ShowMessage(e.what(), MessageKind::Error);
             return E_FAIL;
@@ -122,7 +123,7 @@ HRESULT exec_standard(const WebBrowser& browser, int id, unsigned option, const 
     case OLECMDID_SELECTALL:
         return editing(browser, WEBKIT_EDITING_COMMAND_SELECT_ALL);
     case OLECMDID_ZOOM:
-        return text_size(browser.web_view(), option, input, output);
+        return text_size(web_view_of(browser), option, input, output);
     default:
         return OLECMDERR_E_NOTSUPPORTED;
     }
@@ -135,7 +136,7 @@ HRESULT exec_group(const WebBrowser& browser, unsigned id) {
         return OLECMDERR_E_DISABLED;
     switch (id) {
     case HTMLID_FIND:
-        show_find_dialog(browser.web_view());
+        show_find_dialog(web_view_of(browser));
         break;
     case HTMLID_VIEWSOURCE:
         show_source_window(browser);

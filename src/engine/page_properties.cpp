@@ -3,6 +3,7 @@
 #include "engine/dialog_support.h"
 #include "engine/resource_data.h"
 #include "engine/web_browser.h"
+#include "engine/web_view.h"
 #include "engine/zones.h"
 
 #include <gtkmm.h>
@@ -115,7 +116,7 @@ void show_property_window(const std::string& title, const std::vector<PropertyRo
 }
 
 void show_page_properties(const WebBrowser& browser) {
-    WebKitWebView* view = browser.web_view();
+    WebKitWebView* view = web_view_of(browser);
     if (!view)
         return;
     const std::string url = browser.LocationURL();

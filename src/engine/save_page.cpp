@@ -7,6 +7,7 @@
 #include "engine/dialog_support.h"
 #include "engine/resource_data.h"
 #include "engine/web_browser.h"
+#include "engine/web_view.h"
 
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/filefilter.h>
@@ -73,12 +74,12 @@ std::string reader_text(const WebBrowser& browser) {
         auto body = html->body();
         return body ? body->text("innerText") : std::string();
     }
-    return main_resource_data(browser.web_view());
+    return main_resource_data(web_view_of(browser));
 }
 
 // A file name from the page's title, without the characters file names cannot hold.
 std::string suggested_name(const WebBrowser& browser, const char* extension) {
-    const char* title = webkit_web_view_get_title(browser.web_view());
+    const char* title = webkit_web_view_get_title(web_view_of(browser));
     std::string name = title && *title ? title : "page";
     for (char& c : name)
         if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
@@ -107,7 +108,7 @@ std::string named_for(const std::string& name, const FormatChoice& choice) {
 } // namespace
 
 void save_page(const WebBrowser& browser, const std::string& path, SaveFormat format) {
-    WebKitWebView* view = browser.web_view();
+    WebKitWebView* view = web_view_of(browser);
     if (!view)
         throw BrowserGone();
     switch (format) {
@@ -124,7 +125,7 @@ void save_page(const WebBrowser& browser, const std::string& path, SaveFormat fo
 }
 
 HRESULT save_page_as(const WebBrowser& browser) {
-    WebKitWebView* view = browser.web_view();
+    WebKitWebView* view = web_view_of(browser);
     if (!view)
         return OLECMDERR_E_DISABLED;
     GtkWindow* parent = window_of(GTK_WIDGET(view));

@@ -4,6 +4,7 @@
 #include "engine/dialog_support.h"
 #include "engine/resource_data.h"
 #include "engine/web_browser.h"
+#include "engine/web_view.h"
 
 #include <gtkmm.h>
 
@@ -55,7 +56,7 @@ std::string source_text(const std::string& bytes, const std::string& charset) {
 }
 
 void show_source_window(const WebBrowser& browser) {
-    WebKitWebView* view = browser.web_view();
+    WebKitWebView* view = web_view_of(browser);
     if (!view)
         return;
     std::string text = source_text(main_resource_data(view), document_charset(browser));

@@ -1,12 +1,18 @@
 #include "engine/web_browser.h"
+#include "engine/web_view.h"
 
 #include "base/errors.h"
+#include "base/gobject_ptr.h"
 #include "base/guarded.h"
 #include "base/main_loop.h"
 #include "base/settings.h"
+#include "base/signal_handler.h"
 #include "engine/address.h"
 #include "engine/charset.h"
 #include "engine/command_target.h"
+#include "engine/connected_state.h"
+#include "engine/script_channel.h"
+#include "engine/script_dialog_bar.h"
 #include "engine/web_context.h"
 
 #include <glibmm/main.h>
@@ -86,7 +92,18 @@ std::string main_resource_type(WebKitWebView* view) {
 } // namespace
 
 // WebKit's signals, forwarded to the browser's events.
+struct WebBrowser::Engine {
+    GObjectPtr<WebKitWebView> view;
+    GObjectPtr<WebKitUserContentManager> content;
+    std::optional<OfflineBinding> offline;
+    // Each kept with the object it was connected to: the view, its history, its content manager.
+    std::vector<SignalHandler> handlers;
+    std::unique_ptr<ScriptDialogBar> dialogs;
+};
+
 struct ViewEvents {
+    static WebKitWebView* view_of(const WebBrowser& b) { return b.engine_->view.get(); }
+
     static WebBrowser& self(gpointer data) { return *static_cast<WebBrowser*>(data); }
 
     static void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -211,7 +228,7 @@ struct ViewEvents {
         guarded([&] { self(data).report_command_state(false); });
     }
 
-    static GtkWidget* create(WebKitWebView* view, WebKitNavigationAction*, gpointer data) {
+    static GtkWidget* create(WebKitWebView*, WebKitNavigationAction*, gpointer data) {
         // Nothing here may wait for the page: its web process is blocked until we return.
         NoWaitScope no_wait("the new-window handler");
         GtkWidget* result = nullptr;
@@ -225,7 +242,8 @@ struct ViewEvents {
             b.NewWindow2(b, target, cancel);
             if (cancel || !target || !target->alive() || !b.alive())
                 return;
-            result = GTK_WIDGET(target->adopt_related_view(view));
+            if (target->adopt_related_view(b))
+                result = GTK_WIDGET(target->engine_->view.get());
         });
         return result;
     }
@@ -265,7 +283,7 @@ struct ViewEvents {
         guarded([&] {
             WebBrowser& b = self(data);
             std::string address = b.current_address();
-            b.dialogs_->dismiss();
+            b.engine_->dialogs->dismiss();
             b.has_document_ = false;
             b.loading_uri_.clear();
             b.channel_->interrupt();
@@ -299,7 +317,7 @@ struct ViewEvents {
 
     static gboolean script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
         // Shown without a nested loop: the page waits for its answer, the program does not.
-        guarded([&] { self(data).dialogs_->show(dialog); });
+        guarded([&] { self(data).engine_->dialogs->show(dialog); });
         return TRUE;
     }
 
@@ -338,46 +356,65 @@ std::shared_ptr<WebBrowser> WebBrowser::create() {
 }
 
 WebBrowser::WebBrowser()
-    : frame_(Gtk::ORIENTATION_VERTICAL), secret_(message_secret()),
-      dialogs_(std::make_unique<ScriptDialogBar>(frame_)) {
+    : frame_(Gtk::ORIENTATION_VERTICAL), engine_(std::make_unique<Engine>()),
+      secret_(message_secret()) {
+    engine_->dialogs = std::make_unique<ScriptDialogBar>(frame_);
     frame_.show();
-    dialogs_->on_open_changed = [this](bool open) {
+    engine_->dialogs->on_open_changed = [this](bool open) {
         if (channel_)
             channel_->set_dialog_open(open);
     };
+}
+
+WebKitWebView* web_view_of(const WebBrowser& browser) {
+    return ViewEvents::view_of(browser);
+}
+
+bool WebBrowser::alive() const {
+    return static_cast<bool>(engine_->view);
+}
+
+void WebBrowser::SendKeyToPage(GdkEvent* event) {
+    if (engine_->view)
+        gtk_widget_event(GTK_WIDGET(engine_->view.get()), event);
+}
+
+void WebBrowser::FocusPageEdge(bool last) {
+    channel_->call("focusEdge", Json(Json::Object{{"last", Json(last)}}));
 }
 
 WebBrowser::~WebBrowser() {
     Close();
 }
 
-void WebBrowser::attach_view(WebKitWebView* opener) {
-    content_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
-    webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), "zelvane",
-                                                                         kScriptWorld);
+void WebBrowser::attach_view(const WebBrowser* opener_browser) {
+    WebKitWebView* opener = opener_browser ? opener_browser->engine_->view.get() : nullptr;
+    engine_->content = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
+    webkit_user_content_manager_register_script_message_handler_in_world(engine_->content.get(),
+                                                                         "zelvane", kScriptWorld);
     std::string source = user_script_source(secret_);
     g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
         source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kScriptWorld, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_.get(), script);
+    webkit_user_content_manager_add_script(engine_->content.get(), script);
     // Offline, nothing may leave the view, not even its first request.
-    offline_.emplace(content_.get());
+    engine_->offline.emplace(engine_->content.get());
 
     GtkWidget* widget =
         opener ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings",
                                          shared_web_settings(), "user-content-manager",
-                                         content_.get(), nullptr))
+                                         engine_->content.get(), nullptr))
                : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_web_context(),
                                          "settings", shared_web_settings(), "user-content-manager",
-                                         content_.get(), nullptr));
-    view_ = GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(widget));
-    channel_ = std::make_shared<ScriptChannel>(view_.get());
+                                         engine_->content.get(), nullptr));
+    engine_->view = GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(widget));
+    channel_ = std::make_shared<ScriptChannel>(engine_->view.get());
     channel_->on_answering_changed = [this] { guarded([this] { answering_changed(); }); };
 
     auto connect = [this](gpointer instance, const char* signal, GCallback callback) {
-        handlers_.push_back(SignalHandler::connect(instance, signal, callback, this));
+        engine_->handlers.push_back(SignalHandler::connect(instance, signal, callback, this));
     };
-    GObject* v = G_OBJECT(view_.get());
+    GObject* v = G_OBJECT(engine_->view.get());
     connect(v, "load-changed", G_CALLBACK(ViewEvents::load_changed));
     connect(v, "load-failed", G_CALLBACK(ViewEvents::load_failed));
     connect(v, "notify::estimated-load-progress", G_CALLBACK(ViewEvents::progress));
@@ -391,9 +428,9 @@ void WebBrowser::attach_view(WebKitWebView* opener) {
     connect(v, "script-dialog", G_CALLBACK(ViewEvents::script_dialog));
     connect(v, "button-press-event", G_CALLBACK(ViewEvents::user_input));
     connect(v, "key-press-event", G_CALLBACK(ViewEvents::user_input));
-    connect(webkit_web_view_get_back_forward_list(view_.get()), "changed",
+    connect(webkit_web_view_get_back_forward_list(engine_->view.get()), "changed",
             G_CALLBACK(ViewEvents::history_changed));
-    connect(content_.get(), "script-message-received::zelvane",
+    connect(engine_->content.get(), "script-message-received::zelvane",
             G_CALLBACK(ViewEvents::frame_message));
 
     gtk_box_pack_start(GTK_BOX(frame_.gobj()), widget, TRUE, TRUE, 0);
@@ -401,16 +438,16 @@ void WebBrowser::attach_view(WebKitWebView* opener) {
 }
 
 void WebBrowser::detach_view() {
-    if (!view_)
+    if (!engine_->view)
         return;
-    dialogs_->dismiss();
+    engine_->dialogs->dismiss();
     load_watch_.disconnect();
     channel_->close();
-    handlers_.clear();
-    GObjectPtr<WebKitWebView> view = std::move(view_);
+    engine_->handlers.clear();
+    GObjectPtr<WebKitWebView> view = std::move(engine_->view);
     gtk_widget_destroy(GTK_WIDGET(view.get()));
-    offline_.reset();
-    content_.reset();
+    engine_->offline.reset();
+    engine_->content.reset();
     has_document_ = false;
     requested_uri_.clear();
     loading_uri_.clear();
@@ -423,13 +460,13 @@ void WebBrowser::Close() {
         parent->remove(frame_);
 }
 
-WebKitWebView* WebBrowser::adopt_related_view(WebKitWebView* opener) {
-    if (navigated_)
-        return nullptr;
+bool WebBrowser::adopt_related_view(const WebBrowser& opener) {
+    if (navigated_ || !opener.alive())
+        return false;
     detach_view();
-    attach_view(opener);
+    attach_view(&opener);
     navigated_ = true;
-    return view_.get();
+    return true;
 }
 
 void WebBrowser::request_window_for(const std::string& uri) {
@@ -456,15 +493,15 @@ void WebBrowser::set_ready_state(int state) {
 }
 
 void WebBrowser::report_command_state(bool always) {
-    if (!view_)
+    if (!engine_->view)
         return;
-    bool forward = webkit_web_view_can_go_forward(view_.get());
-    bool back = webkit_web_view_can_go_back(view_.get());
+    bool forward = webkit_web_view_can_go_forward(engine_->view.get());
+    bool back = webkit_web_view_can_go_back(engine_->view.get());
     if (always || forward != last_can_go_forward_) {
         last_can_go_forward_ = forward;
         CommandStateChange(*this, CSC_NAVIGATEFORWARD, forward);
     }
-    if ((always || back != last_can_go_back_) && view_) {
+    if ((always || back != last_can_go_back_) && engine_->view) {
         last_can_go_back_ = back;
         CommandStateChange(*this, CSC_NAVIGATEBACK, back);
     }
@@ -480,7 +517,7 @@ void WebBrowser::name_untitled_page(const std::string& address) {
         std::string address;
     };
     webkit_web_view_evaluate_javascript(
-        view_.get(), "document.title", -1, kScriptWorld, nullptr, nullptr,
+        engine_->view.get(), "document.title", -1, kScriptWorld, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Question> question(static_cast<Question*>(data));
             g_autoptr(JSCValue) value =
@@ -502,15 +539,15 @@ bool WebBrowser::take_window_permit() {
 }
 
 std::optional<platform::Document> WebBrowser::Document() const {
-    if (!view_ || !has_document_)
+    if (!engine_->view || !has_document_)
         return std::nullopt;
     return platform::Document(channel_, is_html_type(document_type_), document_type_,
                               weak_from_this());
 }
 
 bool WebBrowser::Hung() const {
-    return view_ &&
-           (!webkit_web_view_get_is_web_process_responsive(view_.get()) || channel_->overdue());
+    return engine_->view && (!webkit_web_view_get_is_web_process_responsive(engine_->view.get()) ||
+                             channel_->overdue());
 }
 
 void WebBrowser::answering_changed() {
@@ -533,10 +570,10 @@ void WebBrowser::answering_changed() {
 }
 
 bool WebBrowser::end_stuck_page() {
-    if (!view_ || !(dialogs_->open() || Hung()))
+    if (!engine_->view || !(engine_->dialogs->open() || Hung()))
         return false;
-    dialogs_->dismiss();
-    webkit_web_view_terminate_web_process(view_.get());
+    engine_->dialogs->dismiss();
+    webkit_web_view_terminate_web_process(engine_->view.get());
     return true;
 }
 
@@ -564,19 +601,19 @@ void WebBrowser::load(const std::string& address) {
         // load an address, before any filter sees the request: offline, it is never asked.
         requested_uri_.clear();
         std::string page = offline_page(address);
-        webkit_web_view_load_alternate_html(view_.get(), page.c_str(), address.c_str(),
+        webkit_web_view_load_alternate_html(engine_->view.get(), page.c_str(), address.c_str(),
                                             address.c_str());
         return;
     }
     requested_uri_ = address;
-    webkit_web_view_load_uri(view_.get(), address.c_str());
+    webkit_web_view_load_uri(engine_->view.get(), address.c_str());
 }
 
 void WebBrowser::show_page_of_ours(const std::string& title, const std::string& address,
                                    const std::string& detail) {
     std::string page = error_page(title, address, detail);
     const char* uri = address.empty() ? "about:blank" : address.c_str();
-    webkit_web_view_load_alternate_html(view_.get(), page.c_str(), uri, uri);
+    webkit_web_view_load_alternate_html(engine_->view.get(), page.c_str(), uri, uri);
 }
 
 std::string WebBrowser::current_address() const {
@@ -588,9 +625,9 @@ std::string WebBrowser::current_address() const {
 }
 
 std::string WebBrowser::LocationURL() const {
-    if (!view_)
+    if (!engine_->view)
         return {};
-    const char* uri = webkit_web_view_get_uri(view_.get());
+    const char* uri = webkit_web_view_get_uri(engine_->view.get());
     return uri ? uri : "";
 }
 
@@ -605,11 +642,11 @@ std::string WebBrowser::LocationName() const {
 }
 
 bool WebBrowser::Busy() const {
-    return view_ && webkit_web_view_is_loading(view_.get());
+    return engine_->view && webkit_web_view_is_loading(engine_->view.get());
 }
 
 int WebBrowser::ReadyState() const {
-    return view_ ? ready_state_ : READYSTATE_COMPLETE;
+    return engine_->view ? ready_state_ : READYSTATE_COMPLETE;
 }
 
 bool WebBrowser::Visible() const {
@@ -621,7 +658,7 @@ void WebBrowser::set_Visible(bool visible) {
 }
 
 void WebBrowser::Navigate(const std::string& url, long flags) {
-    if (!view_)
+    if (!engine_->view)
         throw BrowserGone();
     std::string address = fix_up_address(url);
     if (address.empty())
@@ -660,7 +697,7 @@ void WebBrowser::Navigate(const std::string& url, long flags) {
         return;
     }
     if (Busy())
-        webkit_web_view_stop_loading(view_.get());
+        webkit_web_view_stop_loading(engine_->view.get());
     load(address);
 }
 
@@ -672,22 +709,22 @@ void WebBrowser::run_script_address(const std::string& address) {
     g_autofree char* code = g_uri_unescape_string(address.c_str() + strlen("javascript:"), nullptr);
     if (!code)
         return;
-    webkit_web_view_evaluate_javascript(view_.get(), code, -1, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr);
+    webkit_web_view_evaluate_javascript(engine_->view.get(), code, -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
 }
 
 void WebBrowser::GoBack() {
-    if (!view_ || !webkit_web_view_can_go_back(view_.get()))
+    if (!engine_->view || !webkit_web_view_can_go_back(engine_->view.get()))
         throw Error("Unspecified error");
     end_stuck_page();
-    webkit_web_view_go_back(view_.get());
+    webkit_web_view_go_back(engine_->view.get());
 }
 
 void WebBrowser::GoForward() {
-    if (!view_ || !webkit_web_view_can_go_forward(view_.get()))
+    if (!engine_->view || !webkit_web_view_can_go_forward(engine_->view.get()))
         throw Error("Unspecified error");
     end_stuck_page();
-    webkit_web_view_go_forward(view_.get());
+    webkit_web_view_go_forward(engine_->view.get());
 }
 
 void WebBrowser::GoHome() {
@@ -695,7 +732,7 @@ void WebBrowser::GoHome() {
 }
 
 void WebBrowser::Stop() {
-    if (!view_)
+    if (!engine_->view)
         throw BrowserGone();
     std::string address = current_address();
     requested_uri_.clear();
@@ -704,7 +741,7 @@ void WebBrowser::Stop() {
                           "It did not answer, so Zelvane ended it. Refresh to load it again.");
         return;
     }
-    webkit_web_view_stop_loading(view_.get());
+    webkit_web_view_stop_loading(engine_->view.get());
 }
 
 void WebBrowser::Refresh() {
@@ -712,20 +749,21 @@ void WebBrowser::Refresh() {
 }
 
 void WebBrowser::Refresh2(std::optional<int> level) {
-    if (!view_)
+    if (!engine_->view)
         throw BrowserGone();
     if (!navigated_)
         return;
     end_stuck_page();
-    if (level && *level == REFRESH_CHARSET && apply_written_charset(view_.get(), *channel_)) {
+    if (level && *level == REFRESH_CHARSET &&
+        apply_written_charset(engine_->view.get(), *channel_)) {
         set_ready_state(READYSTATE_LOADING);
         return;
     }
     set_ready_state(READYSTATE_LOADING);
     if (level && *level == REFRESH_COMPLETELY)
-        webkit_web_view_reload_bypass_cache(view_.get());
+        webkit_web_view_reload_bypass_cache(engine_->view.get());
     else
-        webkit_web_view_reload(view_.get());
+        webkit_web_view_reload(engine_->view.get());
 }
 
 int WebBrowser::QueryStatusWB(int command) const {
@@ -733,7 +771,7 @@ int WebBrowser::QueryStatusWB(int command) const {
 }
 
 Json WebBrowser::ExecWB(int command, int option, const Json& input) {
-    if (!view_)
+    if (!engine_->view)
         throw BrowserGone();
     Json output;
     HRESULT result =

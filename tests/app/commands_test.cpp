@@ -8,6 +8,7 @@
 #include "world_eval.h"
 
 #include "engine/print_operation.h"
+#include "engine/web_view.h"
 
 #include <gtkmm/clipboard.h>
 
@@ -40,7 +41,7 @@ protected:
             close_windows_titled(title);
     }
     std::string page(const std::string& script) {
-        return page_eval(window->WebBrowser1->web_view(), script);
+        return page_eval(platform::web_view_of(*window->WebBrowser1), script);
     }
 };
 
@@ -172,7 +173,7 @@ TEST_F(CommandsTest, PropertiesOfALocalFileAreTheFilesAndOfAnyOtherPageThePages)
 
 TEST_F(CommandsTest, ScrollButtonsGoToTheTopAndTheVeryBottom) {
     load(window->WebBrowser1, server.url("/tall.html"));
-    WebKitWebView* view = window->WebBrowser1->web_view();
+    WebKitWebView* view = platform::web_view_of(*window->WebBrowser1);
     world_eval(view, "globalThis.asked = []; const scroll = window.scrollTo.bind(window);"
                      "window.scrollTo = (x, y) => { asked.push([x, y]); scroll(x, y); }; 0");
     window->SpeedButtonScrollBottomClick();

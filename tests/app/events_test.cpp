@@ -1,6 +1,7 @@
 // The window following the browsers' events: the event log, caption, progress, buttons.
 
 #include "app_fixture.h"
+#include "engine/web_view.h"
 #include "support/page_script.h"
 
 namespace testing_support {
@@ -47,7 +48,8 @@ TEST_F(EventsTest, FramesGetOneLineEachAndTheTopDocumentOne) {
 TEST_F(EventsTest, FollowingALinkInTheFirstTabStartsTheLogAfresh) {
     load(window->WebBrowser1, server.url("/page_a.html"));
     window->AddToEventLog("earlier");
-    page_start(window->WebBrowser1->web_view(), "document.getElementById('next').click()");
+    page_start(platform::web_view_of(*window->WebBrowser1),
+               "document.getElementById('next').click()");
     ASSERT_TRUE(run_until([&] {
         auto l = log_lines();
         return !l.empty() && l.back() == "OnDocumentComplete " + server.url("/page_b.html");
@@ -64,7 +66,7 @@ TEST_F(EventsTest, FollowingALinkInANewTabOnlyAppends) {
     window->edURL->set_text("typed");
     window->lvEventLogStore->clear();
     window->AddToEventLog("earlier");
-    page_start(second->web_view(), "document.getElementById('next').click()");
+    page_start(platform::web_view_of(*second), "document.getElementById('next').click()");
     ASSERT_TRUE(run_until([&] {
         auto l = log_lines();
         return l.back() == "OnDocumentComplete " + server.url("/page_b.html");
@@ -84,7 +86,7 @@ TEST_F(EventsTest, ATitleInABackgroundTabChangesTheCaption) {
     auto background = window->GetActiveBrowser();
     user_switch_to(0);
     EXPECT_EQ(window->get_title(), "Zelvane");
-    page_start(background->web_view(), "document.title = 'Changed behind'");
+    page_start(platform::web_view_of(*background), "document.title = 'Changed behind'");
     ASSERT_TRUE(run_until([&] { return window->get_title() == "Zelvane - Changed behind"; }));
     EXPECT_EQ(background->PageTitle, "Changed behind");
     user_switch_to(1);
@@ -145,10 +147,10 @@ TEST_F(EventsTest, PageOptionsAreReappliedToTheActivePageAfterAnyDownload) {
     window->chkNoScrollBars->set_active(true);
     window->chk3DBorderStyle->set_active(true);
     load(other_tab, server.url("/page_b.html"));
-    WebKitWebView* active = window->WebBrowser1->web_view();
+    WebKitWebView* active = platform::web_view_of(*window->WebBrowser1);
     EXPECT_EQ(page_eval(active, "document.body.style.overflow"), "\"hidden\"");
     EXPECT_EQ(page_eval(active, "document.body.style.borderStyle"), "\"none\"");
-    EXPECT_EQ(page_eval(other_tab->web_view(), "document.body.style.overflow"), "\"\"");
+    EXPECT_EQ(page_eval(platform::web_view_of(*other_tab), "document.body.style.overflow"), "\"\"");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/message_filter_decision.h"
 #include "app_fixture.h"
+#include "engine/web_view.h"
 #include "support/page_script.h"
 #include "support/xdo.h"
 
@@ -108,7 +109,7 @@ TEST_F(AppTest, TabStaysInsideThePage) {
     load(window->WebBrowser1, server.url("/form.html"));
     ASSERT_TRUE(xdo::focus(window->gobj()));
     wbfuncs::FocusDocument(window->WebBrowser1);
-    WebKitWebView* view = window->WebBrowser1->web_view();
+    WebKitWebView* view = platform::web_view_of(*window->WebBrowser1);
     page_eval(view, "document.getElementById('first').focus()");
     for (int i = 0; i < 5; ++i) {
         xdo::key("Tab");
@@ -123,7 +124,7 @@ TEST_F(AppTest, TabStaysInsideThePage) {
 
 TEST_F(AppTest, NoPopupMenuKeepsRightClicksFromThePage) {
     load(window->WebBrowser1, server.url("/form.html"));
-    WebKitWebView* view = window->WebBrowser1->web_view();
+    WebKitWebView* view = platform::web_view_of(*window->WebBrowser1);
     page_eval(view, "window.menus = 0; document.addEventListener('contextmenu', (e) => {"
                     " window.menus++; e.preventDefault(); })");
     ASSERT_TRUE(xdo::focus(window->gobj()));

@@ -5,6 +5,7 @@
 #include "world_eval.h"
 
 #include "engine/connected_state.h"
+#include "engine/web_view.h"
 #include "support/main_loop.h"
 #include "support/xdo.h"
 
@@ -39,7 +40,7 @@ protected:
 TEST_F(MenuStateTest, EditAsksCopyPasteCutInOrderAndEachAnswerSetsItsItem) {
     auto b = window->WebBrowser1;
     load(b, server.url("/editing.html"));
-    WebKitWebView* view = b->web_view();
+    WebKitWebView* view = platform::web_view_of(*b);
     world_eval(view,
                "globalThis.asked = []; const ask = document.queryCommandEnabled.bind(document);"
                "document.queryCommandEnabled = (n) => { asked.push(n); return ask(n); }; 0");
@@ -141,7 +142,7 @@ TEST_F(MenuStateTest, OfflineModeTakesTheProgramOffTheNetworkAndTheMarkIsReadBac
     window->edURL->set_text(url);
     window->btnGoClick();
     EXPECT_EQ(server.requests().size(), 0u);
-    EXPECT_EQ(page_eval(window->WebBrowser1->web_view(),
+    EXPECT_EQ(page_eval(platform::web_view_of(*window->WebBrowser1),
                         "document.getElementById('address').textContent"),
               platform::Json(url).dump());
 
@@ -152,7 +153,8 @@ TEST_F(MenuStateTest, OfflineModeTakesTheProgramOffTheNetworkAndTheMarkIsReadBac
     EXPECT_FALSE(window->OfflineMode1->get_active());
 
     window->btnGoClick();
-    EXPECT_EQ(page_eval(window->WebBrowser1->web_view(), "document.title"), "\"Page A\"");
+    EXPECT_EQ(page_eval(platform::web_view_of(*window->WebBrowser1), "document.title"),
+              "\"Page A\"");
     EXPECT_EQ(server.request_count("/page_a.html"), 1);
 }
 

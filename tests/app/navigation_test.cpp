@@ -2,6 +2,7 @@
 
 #include "app/search_address.h"
 #include "app_fixture.h"
+#include "engine/web_view.h"
 #include "support/page_script.h"
 #include "support/xdo.h"
 
@@ -31,7 +32,7 @@ TEST_F(AppTest, GoReplacesTheCurrentHistoryEntryAndFocusesThePage) {
     EXPECT_EQ(b->ReadyState(), platform::READYSTATE_COMPLETE);
     auto lines = log_lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "old line"), 0) << "the log was cleared";
-    EXPECT_EQ(window->get_focus()->gobj(), GTK_WIDGET(b->web_view()));
+    EXPECT_EQ(window->get_focus()->gobj(), GTK_WIDGET(platform::web_view_of(*b)));
 
     ASSERT_TRUE(window->ToolbtnBack->get_sensitive());
     window->ToolbtnBackClick();

@@ -2,6 +2,7 @@
 // open or close windows.
 
 #include "app_fixture.h"
+#include "engine/web_view.h"
 #include "support/page_script.h"
 #include "support/xdo.h"
 
@@ -68,7 +69,7 @@ TEST_F(AppTest, CreateBrowserTabThatFailsLeavesNothingBehind) {
 // Clicks the page's button at the top left corner, as a user does.
 void click_page(TfrmMyBrowser& window, const TfrmMyBrowser::BrowserPtr& browser) {
     ASSERT_TRUE(xdo::focus(window.gobj()));
-    xdo::click(GTK_WIDGET(browser->web_view()), 50, 50);
+    xdo::click(GTK_WIDGET(platform::web_view_of(*browser)), 50, 50);
 }
 
 TEST_F(AppTest, PageOpensWindowsOnlyOnceLoaded) {
@@ -85,7 +86,7 @@ TEST_F(AppTest, PageOpensWindowsOnlyOnceLoaded) {
                  [](const Request&) { return Response{.status = 404, .delay = 1500ms}; });
     auto main = window->WebBrowser1;
     main->Navigate(server.url("/eager.html"));
-    WebKitWebView* view = main->web_view();
+    WebKitWebView* view = platform::web_view_of(*main);
     ASSERT_TRUE(run_until([&] { return page_eval(view, "window.early") == "false"; }));
     ASSERT_NE(main->ReadyState(), platform::READYSTATE_COMPLETE);
     click_page(*window, main);
@@ -112,13 +113,13 @@ TEST_F(AppTest, PageOpensWindowsOnlyOnceLoaded) {
 
 TEST_F(AppTest, PageThatClosesItsWindowKeepsItsTabOnABlankPage) {
     load(window->WebBrowser1, server.url("/opener.html"));
-    page_eval(window->WebBrowser1->web_view(), "target = '/closer.html'");
+    page_eval(platform::web_view_of(*window->WebBrowser1), "target = '/closer.html'");
     click_page(*window, window->WebBrowser1);
     ASSERT_TRUE(run_until([&] { return tab_count() == 3; }));
     auto closer = window->GetActiveBrowser();
     ASSERT_TRUE(run_until(
         [&] { return closer->LocationURL() == server.url("/closer.html") && !closer->Busy(); }));
-    page_start(closer->web_view(), "window.close()");
+    page_start(platform::web_view_of(*closer), "window.close()");
     ASSERT_TRUE(run_until([&] { return closer->LocationURL() == "about:blank"; }));
     EXPECT_EQ(tab_count(), 3);
     EXPECT_TRUE(closer->alive());
@@ -136,7 +137,7 @@ TEST_F(AppTest, APageOpensOneTabPerClickAndNoneByItself) {
     EXPECT_EQ(tab_count(), 2);
 
     load(window->WebBrowser1, server.url("/opener.html"));
-    page_eval(window->WebBrowser1->web_view(), "times = 25");
+    page_eval(platform::web_view_of(*window->WebBrowser1), "times = 25");
     click_page(*window, window->WebBrowser1);
     ASSERT_TRUE(run_until([&] { return tab_count() == 3; }));
     run_for(500ms);
@@ -154,7 +155,7 @@ TEST_F(AppTest, GoInANewBlankTabReplacesTheBlankPage) {
     EXPECT_EQ(blank->LocationURL(), server.url("/page_a.html"));
     EXPECT_FALSE(window->ToolbtnBack->get_sensitive());
     EXPECT_FALSE(blank->CanGoBack);
-    EXPECT_FALSE(webkit_web_view_can_go_back(blank->web_view()));
+    EXPECT_FALSE(webkit_web_view_can_go_back(platform::web_view_of(*blank)));
 }
 
 TEST_F(AppTest, DuplicateShowsTheEditedPage) {

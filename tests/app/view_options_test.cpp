@@ -4,6 +4,7 @@
 #include "app_fixture.h"
 #include "support/page_script.h"
 
+#include "engine/web_view.h"
 #include "wbfuncs/view_options.h"
 
 namespace testing_support {
@@ -20,7 +21,7 @@ protected:
         return marked;
     }
     std::string page(const std::string& script) {
-        return page_eval(window->GetActiveBrowser()->web_view(), script);
+        return page_eval(platform::web_view_of(*window->GetActiveBrowser()), script);
     }
 };
 
@@ -42,7 +43,7 @@ TEST_F(ViewOptionsTest, TextSizeMarksShowWhatTheDocumentsSay) {
     EXPECT_EQ(marked_sizes(), (Sizes{"Large", "Medium"}));
 
     // A zoom that is no text size level reads back as nothing, which counts as the smallest.
-    webkit_web_view_set_zoom_level(second->web_view(), 1.7);
+    webkit_web_view_set_zoom_level(platform::web_view_of(*second), 1.7);
     window->Zoom1Click();
     EXPECT_EQ(marked_sizes(), (Sizes{"Large", "Medium", "Smallest"}));
 

@@ -7,10 +7,14 @@
 
 #include "base/errors.h"
 #include "base/main_loop.h"
+#include "engine/web_view.h"
 
 #include <glibmm/main.h>
 
+#include <gtest/gtest-spi.h>
+
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace testing_support {
@@ -77,20 +81,22 @@ TEST_F(BrowserTest, DocumentCallsCarryUserTextAsValues) {
     ASSERT_TRUE(body.has_value());
     body->put("title", tricky);
     EXPECT_EQ(body->text("title"), tricky);
-    EXPECT_EQ(page_eval(browser->web_view(), "document.body.title"), Json(tricky).dump());
+    EXPECT_EQ(page_eval(platform::web_view_of(*browser), "document.body.title"),
+              Json(tricky).dump());
 
     EXPECT_EQ(body->text("TAGNAME"), "BODY") << "members are found without regard to case";
     body->set_innerHTML("<p id=\"x\">new</p>");
     EXPECT_EQ(body->innerHTML(), "<p id=\"x\">new</p>");
     body->style().set("borderStyle", "none");
-    EXPECT_EQ(page_eval(browser->web_view(), "document.body.style.borderStyle"), "\"none\"");
+    EXPECT_EQ(page_eval(platform::web_view_of(*browser), "document.body.style.borderStyle"),
+              "\"none\"");
 }
 
 TEST_F(BrowserTest, PageScriptsCannotSeeOurScripts) {
     load(server.url("/page_a.html"));
     document().readyState();
-    EXPECT_EQ(page_eval(browser->web_view(), "typeof zelvane"), "\"undefined\"");
-    EXPECT_EQ(page_eval(browser->web_view(), "typeof window.webkit"), "\"undefined\"");
+    EXPECT_EQ(page_eval(platform::web_view_of(*browser), "typeof zelvane"), "\"undefined\"");
+    EXPECT_EQ(page_eval(platform::web_view_of(*browser), "typeof window.webkit"), "\"undefined\"");
 }
 
 TEST_F(BrowserTest, MissingMemberIsAnErrorOfThePage) {
@@ -102,7 +108,7 @@ TEST_F(BrowserTest, MissingMemberIsAnErrorOfThePage) {
 TEST_F(BrowserTest, HungPageGivesAnErrorOfItsOwn) {
     load(server.url("/page_a.html"));
     browser->channel()->timeout = 300ms;
-    page_start(browser->web_view(),
+    page_start(platform::web_view_of(*browser),
                "setTimeout(() => { const t = Date.now(); while (Date.now() - t < 2500); }, 0)");
     run_for(100ms);
     try {
@@ -130,7 +136,9 @@ TEST_F(BrowserTest, CallEndsWhenItsBrowserGoes) {
     } cases[] = {
         {"closed", [](platform::WebBrowser& b) { b.Close(); }},
         {"web process ended",
-         [](platform::WebBrowser& b) { webkit_web_view_terminate_web_process(b.web_view()); }},
+         [](platform::WebBrowser& b) {
+             webkit_web_view_terminate_web_process(platform::web_view_of(b));
+         }},
     };
     for (const Case& c : cases) {
         if (!browser->alive()) {
@@ -139,7 +147,7 @@ TEST_F(BrowserTest, CallEndsWhenItsBrowserGoes) {
         }
         load(server.url("/page_a.html"));
         platform::HTMLDocument doc = document();
-        page_start(browser->web_view(),
+        page_start(platform::web_view_of(*browser),
                    "setTimeout(() => { const t = Date.now(); while (Date.now() - t < 5000); }, 0)");
         run_for(100ms);
         Glib::signal_timeout().connect_once([&] { c.end(*browser); }, 200);
@@ -172,7 +180,7 @@ TEST_F(BrowserTest, NavigateWithoutHistoryReplacesABlankPage) {
     load("about:blank");
     load(server.url("/page_a.html"), platform::navNoHistory);
     EXPECT_EQ(browser->LocationURL(), server.url("/page_a.html"));
-    EXPECT_FALSE(webkit_web_view_can_go_back(browser->web_view()));
+    EXPECT_FALSE(webkit_web_view_can_go_back(platform::web_view_of(*browser)));
 }
 
 // A window that showed another browser's state learns this one's from any navigation, and a page
@@ -254,7 +262,7 @@ TEST_F(BrowserTest, EventsFollowALoad) {
     });
     load(server.url("/page_a.html"));
     // A link the page follows by itself reports its own target, not the old address.
-    page_start(browser->web_view(), "document.getElementById('next').click()");
+    page_start(platform::web_view_of(*browser), "document.getElementById('next').click()");
     ASSERT_TRUE(run_until([&] { return browser->LocationURL() == server.url("/page_b.html"); }));
     ASSERT_TRUE(wait_complete());
     ASSERT_TRUE(run_until([&] { return events.back() == "title Page B"; }));
@@ -292,13 +300,13 @@ TEST_F(BrowserTest, NewWindowGoesToTheBrowserTheHandlerGives) {
         });
     load(server.url("/opener.html"));
     ASSERT_TRUE(xdo::focus(window.gobj()));
-    xdo::click(GTK_WIDGET(browser->web_view()), 50, 50);
+    xdo::click(GTK_WIDGET(platform::web_view_of(*browser)), 50, 50);
     ASSERT_TRUE(run_until([&] { return asked == 1; }));
-    EXPECT_EQ(page_eval(browser->web_view(), "window.opened"), "null");
+    EXPECT_EQ(page_eval(platform::web_view_of(*browser), "window.opened"), "null");
 
     refuse = false;
-    page_eval(browser->web_view(), "target = '/closer.html'");
-    xdo::click(GTK_WIDGET(browser->web_view()), 50, 50);
+    page_eval(platform::web_view_of(*browser), "target = '/closer.html'");
+    xdo::click(GTK_WIDGET(platform::web_view_of(*browser)), 50, 50);
     ASSERT_TRUE(run_until([&] {
         return target->LocationURL() == server.url("/closer.html") &&
                target->ReadyState() == platform::READYSTATE_COMPLETE;
@@ -306,9 +314,61 @@ TEST_F(BrowserTest, NewWindowGoesToTheBrowserTheHandlerGives) {
     // The page in the new window may close it: the control reports the request.
     bool closing = false;
     target->WindowClosing.connect([&](platform::WebBrowser&) { closing = true; });
-    page_start(target->web_view(), "window.close()");
+    page_start(platform::web_view_of(*target), "window.close()");
     EXPECT_TRUE(run_until([&] { return closing; }));
     target->Close();
+}
+
+// The page that asks for a window is blocked until the handler returns: a wait in the handler
+// could not end. It fails at once, with an error the test sees, and the page goes on.
+TEST_F(BrowserTest, AWaitInTheNewWindowHandlerFailsAtOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(platform::WebBrowser&)> wait;
+    };
+    const Case cases[] = {
+        {"a call into the document",
+         [](platform::WebBrowser& b) { b.Document()->as_html_document().URL(); }},
+        {"a wait of its own",
+         [](platform::WebBrowser&) { platform::wait_until([] { return false; }); }},
+    };
+    load(server.url("/opener.html"));
+    ASSERT_TRUE(xdo::focus(window.gobj()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        bool asked = false;
+        sigc::connection handler =
+            browser->NewWindow2.connect([&](platform::WebBrowser& sender,
+                                            std::shared_ptr<platform::WebBrowser>&, bool& cancel) {
+                asked = true;
+                cancel = true;
+                try {
+                    c.wait(sender);
+                } catch (const platform::WaitForbidden& e) {
+                    error = e.what();
+                } catch (const std::exception& e) {
+                    error = std::string("not refused: ") + e.what();
+                }
+            });
+        testing::TestPartResultArray failures;
+        {
+            testing::ScopedFakeTestPartResultReporter reporter(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                &failures);
+            xdo::click(GTK_WIDGET(platform::web_view_of(*browser)), 50, 50);
+            run_until([&] { return asked; });
+        }
+        handler.disconnect();
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(error, "A wait was started inside the new-window handler, where the engine "
+                         "waits for the program");
+        ASSERT_EQ(failures.size(), 1) << "the critical message fails a test";
+        EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find(error),
+                  std::string::npos)
+            << failures.GetTestPartResult(0).message();
+        EXPECT_EQ(browser->Document()->as_html_document().URL(), server.url("/opener.html"));
+    }
 }
 
 // A page opens a window only from the user's click, one per click, however many it asks for.
@@ -329,7 +389,7 @@ TEST_F(BrowserTest, PagesOpenWindowsOnlyFromAClickOnePerClick) {
     EXPECT_EQ(asked, 0) << "a timer of the page";
 
     load(server.url("/opener.html"));
-    WebKitWebView* view = browser->web_view();
+    WebKitWebView* view = platform::web_view_of(*browser);
     page_start(view, "for (let i = 0; i < 5; ++i) openTarget('/page_b.html')");
     run_for(500ms);
     EXPECT_EQ(asked, 0) << "a script of the page";

@@ -12,6 +12,7 @@
 #include "engine/print_operation.h"
 #include "engine/print_setup.h"
 #include "engine/save_page.h"
+#include "engine/web_view.h"
 
 #include <gio/gio.h>
 #include <gtk/gtkunixprint.h>
@@ -90,7 +91,7 @@ TEST_F(BrowserTest, TextSizeLevelsGrowTheTextAndAreReadBack) {
                         Json(0), output);
         return result == platform::S_OK ? output : Json("failed");
     };
-    WebKitWebView* view = browser->web_view();
+    WebKitWebView* view = platform::web_view_of(*browser);
     auto text_height = [&] {
         return page_eval(view, "document.querySelector('p').getBoundingClientRect().height");
     };
@@ -120,7 +121,7 @@ TEST_F(BrowserTest, TextSizeLevelsGrowTheTextAndAreReadBack) {
 TEST_F(BrowserTest, WrittenCharsetDecodesOnlyThisDocumentAgain) {
     const std::string url = server.url("/turkish.html");
     load(url);
-    WebKitWebView* view = browser->web_view();
+    WebKitWebView* view = platform::web_view_of(*browser);
     auto word = [&] { return page_eval(view, "document.getElementById('word').textContent"); };
     const std::string automatic = Json("Kuþadasý").dump(); // as its own iso-8859-1 label says
     const std::string turkish = Json("Kuşadası").dump();
@@ -172,7 +173,7 @@ TEST_F(BrowserTest, PageSetupChosenInTheDialogHoldsForLaterPrints) {
     g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
     load(server.url("/hello.html"));
     auto pdf = temporary_folder() / "setup.pdf";
-    platform::print_to_pdf(browser->web_view(), pdf.string());
+    platform::print_to_pdf(platform::web_view_of(*browser), pdf.string());
     auto portrait = page_size(read_file(pdf));
     ASSERT_GT(portrait.second, portrait.first) << read_file(pdf).substr(0, 200);
 
@@ -188,7 +189,7 @@ TEST_F(BrowserTest, PageSetupChosenInTheDialogHoldsForLaterPrints) {
         browser->ExecWB(platform::OLECMDID_PAGESETUP, platform::OLECMDEXECOPT_PROMPTUSER);
         EXPECT_EQ(user.seen(), 1);
     }
-    platform::print_to_pdf(browser->web_view(), pdf.string());
+    platform::print_to_pdf(platform::web_view_of(*browser), pdf.string());
     auto landscape = page_size(read_file(pdf));
     EXPECT_GT(landscape.first, landscape.second);
 
@@ -249,7 +250,7 @@ TEST_F(BrowserTest, PrintDialogPrintsWhatTheUserChoseOrNothing) {
                 new Answer{platform::GObjectPtr<GtkWidget>::ref(GTK_WIDGET(dialog)), c.answer},
                 [](gpointer data) { delete static_cast<Answer*>(data); });
         });
-        auto operation = platform::make_print_operation(browser->web_view());
+        auto operation = platform::make_print_operation(platform::web_view_of(*browser));
         EXPECT_EQ(operation->run_dialog(GTK_WINDOW(window.gobj())), c.outcome);
         EXPECT_EQ(user.seen(), 1);
         EXPECT_EQ(std::filesystem::exists(pdf), c.printed);
@@ -338,13 +339,13 @@ TEST_F(BrowserTest, PrintedPageShowsThePageInBothOrientations) {
                 new Answer{platform::GObjectPtr<GtkWidget>::ref(GTK_WIDGET(dialog))},
                 [](gpointer data) { delete static_cast<Answer*>(data); });
         });
-        EXPECT_EQ(platform::make_print_operation(browser->web_view())
+        EXPECT_EQ(platform::make_print_operation(platform::web_view_of(*browser))
                       ->run_dialog(GTK_WINDOW(window.gobj())),
                   platform::PrintOperation::Outcome::Printed);
         EXPECT_EQ(user.seen(), 1);
 
         auto preview = temporary_folder() / "oriented-preview.pdf";
-        platform::print_to_pdf(browser->web_view(), preview.string());
+        platform::print_to_pdf(platform::web_view_of(*browser), preview.string());
         for (const auto& file : {pdf, preview}) {
             const std::string printed = read_file(file);
             auto [width, height] = page_size(printed);
@@ -445,7 +446,7 @@ TEST_F(BrowserTest, SavedFileTakesTheExtensionOfTheChosenType) {
     load(server.url("/hello.html"));
     // The suggested name is the page's title.
     ASSERT_TRUE(run_until([&] {
-        const char* title = webkit_web_view_get_title(browser->web_view());
+        const char* title = webkit_web_view_get_title(platform::web_view_of(*browser));
         return title && std::string_view(title) == "Hello";
     }));
     auto dir = temporary_folder() / "save-as";
@@ -566,7 +567,7 @@ TEST_F(BrowserTest, FindKeepsTheMatchCountWhileMovingThroughTheMatches) {
     GtkWidget* previous = find_named(GTK_WIDGET(find), "FindPrevious");
     ASSERT_TRUE(text && status && previous);
     auto selected_at = [&] {
-        return page_eval(browser->web_view(), "getSelection().anchorOffset");
+        return page_eval(platform::web_view_of(*browser), "getSelection().anchorOffset");
     };
     gtk_entry_set_text(GTK_ENTRY(text), "needle");
     // "A needle, a Needle and one more needle": the matches start at 2, 12 and 32.

@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "base/main_loop.h"
 #include "base/settings.h"
+#include "engine/web_view.h"
 
 #include <gtkmm/dialog.h>
 #include <gtkmm/infobar.h>
@@ -165,7 +166,7 @@ TEST_F(HostilePageTest, DialogLoopDoesNotHoldTheTab) {
 // The dialogs a page opens still work: the user's answer goes back to the page.
 TEST_F(HostilePageTest, DialogAnswersReachThePage) {
     load(server.url("/page_a.html"));
-    page_start(browser->web_view(), "document.title = String(confirm('Sure?'))");
+    page_start(platform::web_view_of(*browser), "document.title = String(confirm('Sure?'))");
     ASSERT_TRUE(run_until([&] { return dialog_shown(); }));
     // The dialog's own buttons: the first is OK.
     Gtk::InfoBar* bar = nullptr;
@@ -179,8 +180,9 @@ TEST_F(HostilePageTest, DialogAnswersReachThePage) {
     walk(browser->widget());
     ASSERT_NE(bar, nullptr);
     bar->response(Gtk::RESPONSE_OK);
-    ASSERT_TRUE(
-        run_until([&] { return page_eval(browser->web_view(), "document.title") == "\"true\""; }));
+    ASSERT_TRUE(run_until([&] {
+        return page_eval(platform::web_view_of(*browser), "document.title") == "\"true\"";
+    }));
     EXPECT_FALSE(dialog_shown());
 }
 
@@ -250,8 +252,9 @@ TEST_F(HostilePageTest, AddressesTheEngineCannotLoadEndAtOnce) {
     // A javascript: address runs in the page, as browsers do, and leaves nothing to wait for.
     browser->Navigate("javascript:document.title='ran%20here'");
     EXPECT_EQ(browser->ReadyState(), platform::READYSTATE_COMPLETE);
-    ASSERT_TRUE(run_until(
-        [&] { return page_eval(browser->web_view(), "document.title") == "\"ran here\""; }));
+    ASSERT_TRUE(run_until([&] {
+        return page_eval(platform::web_view_of(*browser), "document.title") == "\"ran here\"";
+    }));
     EXPECT_EQ(browser->LocationURL(), server.url("/page_a.html"));
 
     // A scheme the engine has no loader for gives our error page, which answers calls.
@@ -260,9 +263,9 @@ TEST_F(HostilePageTest, AddressesTheEngineCannotLoadEndAtOnce) {
         browser->Navigate(address);
         ASSERT_TRUE(run_until([&] { return settled() && answers(); })) << address;
         EXPECT_EQ(browser->LocationURL(), address);
-        EXPECT_NE(
-            page_eval(browser->web_view(), "document.body.textContent").find("could not be loaded"),
-            std::string::npos)
+        EXPECT_NE(page_eval(platform::web_view_of(*browser), "document.body.textContent")
+                      .find("could not be loaded"),
+                  std::string::npos)
             << address;
     }
 }
@@ -323,13 +326,13 @@ TEST_F(HostilePageTest, CrashPageNamesTheAddressBeingLoaded) {
     ASSERT_NE(pid, 0);
     kill(pid, SIGKILL);
     ASSERT_TRUE(run_until([&] {
-        return settled() &&
-               page_eval(browser->web_view(), "document.title") == "\"This page stopped working\"";
+        return settled() && page_eval(platform::web_view_of(*browser), "document.title") ==
+                                "\"This page stopped working\"";
     }));
     EXPECT_EQ(browser->LocationURL(), server.url("/slow.html"));
-    EXPECT_NE(
-        page_eval(browser->web_view(), "document.body.textContent").find(server.url("/slow.html")),
-        std::string::npos);
+    EXPECT_NE(page_eval(platform::web_view_of(*browser), "document.body.textContent")
+                  .find(server.url("/slow.html")),
+              std::string::npos);
     EXPECT_TRUE(answers());
 }
 

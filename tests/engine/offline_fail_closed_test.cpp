@@ -8,6 +8,7 @@
 #include "base/json.h"
 #include "base/settings.h"
 #include "engine/connected_state.h"
+#include "engine/web_view.h"
 #include "support/recorded_messages.h"
 
 #include <chrono>
@@ -54,7 +55,8 @@ protected:
         return "file://" + path.string();
     }
     std::string text_of_page(const std::string& id) {
-        return page_eval(browser->web_view(), "document.getElementById('" + id + "').textContent");
+        return page_eval(platform::web_view_of(*browser),
+                         "document.getElementById('" + id + "').textContent");
     }
 };
 
@@ -69,13 +71,14 @@ TEST_F(FailClosedTest, NothingLeavesAndTheUserIsToldOnce) {
     // A local page loads, but none of its requests leaves.
     const std::string local = local_page(host);
     load(local);
-    EXPECT_EQ(page_eval(browser->web_view(), "document.title"), "\"Local\"");
+    EXPECT_EQ(page_eval(platform::web_view_of(*browser), "document.title"), "\"Local\"");
     run_for(500ms);
     EXPECT_TRUE(server.requests().empty()) << server.requests().front().path;
     EXPECT_EQ(host.connections(), 0);
 
     // Nor does a navigation that the page starts itself.
-    page_start(browser->web_view(), "location.href = '" + server.url("/page_b.html") + "'");
+    page_start(platform::web_view_of(*browser),
+               "location.href = '" + server.url("/page_b.html") + "'");
     ASSERT_TRUE(run_until([&] { return browser->LocationURL() == server.url("/page_b.html"); }));
     ASSERT_TRUE(wait_complete());
     EXPECT_TRUE(run_until(

@@ -8,6 +8,7 @@
 #include "base/json.h"
 #include "base/settings.h"
 #include "engine/connected_state.h"
+#include "engine/web_view.h"
 
 #include <chrono>
 
@@ -36,7 +37,8 @@ protected:
     ~OfflineTest() override { platform::set_offline(false); }
 
     std::string text_of_page(const std::string& id) {
-        return page_eval(browser->web_view(), "document.getElementById('" + id + "').textContent");
+        return page_eval(platform::web_view_of(*browser),
+                         "document.getElementById('" + id + "').textContent");
     }
 };
 
@@ -51,7 +53,7 @@ TEST_F(OfflineTest, NothingLeavesWhileOfflineAndTheSameAddressLoadsOnceOnline) {
 
     // Local pages and our own start page still load.
     load("file://" ZELVANE_FIXTURES_DIR "/hello.html");
-    EXPECT_EQ(page_eval(browser->web_view(), "document.title"), "\"Hello\"");
+    EXPECT_EQ(page_eval(platform::web_view_of(*browser), "document.title"), "\"Hello\"");
     load(platform::kStartPageAddress);
     EXPECT_EQ(browser->LocationURL(), platform::kStartPageAddress);
 
@@ -66,7 +68,7 @@ TEST_F(OfflineTest, NothingLeavesWhileOfflineAndTheSameAddressLoadsOnceOnline) {
 
     platform::set_offline(false);
     load(url);
-    EXPECT_EQ(page_eval(browser->web_view(), "document.title"), "\"Online\"");
+    EXPECT_EQ(page_eval(platform::web_view_of(*browser), "document.title"), "\"Online\"");
     EXPECT_EQ(server.request_count("/needs-network.html"), 1);
     EXPECT_TRUE(run_until([&] { return server.request_count("/image.png") == 1; }));
 }

@@ -8,6 +8,7 @@
 #include "base/settings.h"
 #include "engine/command_target.h"
 #include "engine/connected_state.h"
+#include "engine/web_view.h"
 #include "engine/zones.h"
 #include "places/history_store.h"
 
@@ -68,7 +69,8 @@ TEST_F(WindowsTest, FindCountsAndHighlightsMatchesWithOrWithoutCase) {
     gtk_widget_activate(text);
     ASSERT_TRUE(run_until([&] { return text_of(status) == "3 matches"; }));
     EXPECT_TRUE(run_until([&] {
-        return page_eval(browser->web_view(), "getSelection().toString()") == "\"needle\"";
+        return page_eval(platform::web_view_of(*browser), "getSelection().toString()") ==
+               "\"needle\"";
     })) << "the match is selected in the page";
 
     // The window goes with its page.
@@ -181,7 +183,7 @@ TEST_F(WindowsTest, InternetOptionsDeleteTheCookies) {
         return Response{.body = "<title>Cookie</title>", .headers = {{"Set-Cookie", "kept=1"}}};
     });
     load(server.url("/cookie.html"));
-    ASSERT_EQ(page_eval(browser->web_view(), "document.cookie"), "\"kept=1\"");
+    ASSERT_EQ(page_eval(platform::web_view_of(*browser), "document.cookie"), "\"kept=1\"");
     exec_group(*browser, platform::HTMLID_OPTIONS);
     GtkWindow* options = wait_for_window("Internet Options");
     ASSERT_NE(options, nullptr);
@@ -189,7 +191,7 @@ TEST_F(WindowsTest, InternetOptionsDeleteTheCookies) {
     GtkWidget* status = find_named(GTK_WIDGET(options), "OptionsStatus");
     EXPECT_TRUE(run_until([&] { return text_of(status) == "The cookies were deleted."; }));
     load(server.url("/hello.html"));
-    EXPECT_EQ(page_eval(browser->web_view(), "document.cookie"), "\"\"");
+    EXPECT_EQ(page_eval(platform::web_view_of(*browser), "document.cookie"), "\"\"");
 }
 
 } // namespace

@@ -185,19 +185,17 @@ TEST(AddFavoriteDialog, FilesThePageInTheChosenFolder) {
     dialog.CreateFolder("Sport/Football");
     EXPECT_EQ(dialog.SelectedFolder(), root / "News" / "Sport Football");
     dialog.SelectFolder(root / "News");
-    std::vector<std::string> asked;
-    bool answer = false;
-    dialog.ConfirmReplace = [&](const std::string& name) {
-        asked.push_back(name);
-        return answer;
-    };
+    // The user is asked through the program's one message interface.
+    testing_support::RecordedMessages user;
     write_url(root / "News" / "Today's News.url", "https://older.example/");
     EXPECT_FALSE(dialog.Save());
     EXPECT_EQ(url_in(root / "News" / "Today's News.url"), "https://older.example/");
-    answer = true;
+    user.answer = true;
     EXPECT_TRUE(dialog.Save());
     EXPECT_EQ(url_in(root / "News" / "Today's News.url"), "https://news.example/today");
-    EXPECT_EQ(asked, (std::vector<std::string>{"Today's News", "Today's News"}));
+    const std::string question = "A favorite named \"Today's News\" already exists. Replace it?";
+    EXPECT_EQ(user.questions, (std::vector<std::string>{question, question}));
+    EXPECT_TRUE(user.messages.empty());
 }
 
 TEST(OrganizeFavoritesDialog, CommandsWorkOnTheSelection) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <sigc++/connection.h>
-#include <webkit2/webkit2.h>
 
 #include <cstdint>
 #include <string>
+
+// Named without WebKit's headers so that the layers above need none.
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace platform {
 

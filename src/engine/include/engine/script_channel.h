@@ -2,13 +2,16 @@
 
 #include "base/json.h"
 
-#include <webkit2/webkit2.h>
+#include <glib.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+
+// The engine's view, named without WebKit's headers so that the layers above need none.
+typedef struct _WebKitWebView WebKitWebView;
 
 namespace platform {
 

@@ -1,17 +1,12 @@
 #pragma once
 
-#include "base/gobject_ptr.h"
-#include "base/signal_handler.h"
-#include "engine/connected_state.h"
 #include "engine/html_document.h"
 #include "engine/ole_command.h"
-#include "engine/script_channel.h"
-#include "engine/script_dialog_bar.h"
 #include "places/visit_recorder.h"
 
+#include <gdk/gdk.h>
 #include <gtkmm/box.h>
 #include <sigc++/signal.h>
-#include <webkit2/webkit2.h>
 
 #include <memory>
 #include <optional>
@@ -79,9 +74,8 @@ public:
 
     // The widget to place in a window; the view sits inside it.
     Gtk::Widget& widget() { return frame_; }
-    // Null once the browser was closed.
-    WebKitWebView* web_view() const { return view_.get(); }
-    bool alive() const { return static_cast<bool>(view_); }
+    // False once the browser was closed.
+    bool alive() const;
     // Frees the control: the view goes away, every wait on it ends, events stop.
     void Close();
 
@@ -122,6 +116,14 @@ public:
     // The channel that document calls go through; tests and later layers use it directly.
     const std::shared_ptr<ScriptChannel>& channel() const { return channel_; }
 
+    // Hands a key event to the page first, as if it had been typed there; what the page leaves
+    // comes back to the window through the usual handlers. Nothing once closed.
+    void SendKeyToPage(GdkEvent* event);
+    // Moves the keyboard focus to the page's first focusable element (its last with `last`), in
+    // the document of the page's focused frame. Throws platform::Error when the page cannot
+    // take it.
+    void FocusPageEdge(bool last);
+
     // Events. Sender is the browser that raised them.
     sigc::signal<void, WebBrowser&, const std::string&> StatusTextChange;
     sigc::signal<void, WebBrowser&, long, long> ProgressChange;
@@ -149,12 +151,15 @@ protected:
 
 private:
     friend struct ViewEvents;
+    // What the browser holds of the engine: its view, the view's content manager and handlers.
+    struct Engine;
 
-    void attach_view(WebKitWebView* view);
+    // A view related to the opener's when there is one.
+    void attach_view(const WebBrowser* opener);
     void detach_view();
     // Gives the browser a fresh view related to the opener's, so that it can receive a window
     // that the opener's page asked for. Only a browser that never navigated can take one.
-    WebKitWebView* adopt_related_view(WebKitWebView* opener);
+    bool adopt_related_view(const WebBrowser& opener);
     void set_ready_state(int state);
     // Ends the page's web process when the page cannot take a new request: it spins, or holds
     // a dialog open. Returns whether it did.
@@ -177,11 +182,8 @@ private:
     void request_window_for(const std::string& uri);
 
     Gtk::Box frame_;
-    GObjectPtr<WebKitWebView> view_;
-    GObjectPtr<WebKitUserContentManager> content_;
-    std::optional<OfflineBinding> offline_;
+    std::unique_ptr<Engine> engine_;
     std::shared_ptr<ScriptChannel> channel_;
-    std::vector<SignalHandler> handlers_;
     Dispatch self_;
     std::string secret_;
     int ready_state_ = READYSTATE_COMPLETE;
@@ -199,7 +201,6 @@ private:
     std::string loading_uri_;
     bool reported_hung_ = false;
     sigc::connection load_watch_;
-    std::unique_ptr<ScriptDialogBar> dialogs_;
     std::string last_title_;
     // Counts the documents shown, so that late work knows whether its document is still there.
     unsigned documents_ = 0;
