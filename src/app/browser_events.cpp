@@ -22,7 +22,7 @@ void TfrmMyBrowser::WebBrowser1ProgressChange(platform::WebBrowser&, long Progre
     if (ProgressMax == 0)
         return;
     long percent = Progress * 100 / ProgressMax;
-    ProgressBar1->set_fraction(std::clamp(percent, 0L, 100L) / 100.0);
+    ProgressBar1->set_fraction(static_cast<double>(std::clamp(percent, 0L, 100L)) / 100.0);
     StatusPanel0->set_text(std::to_string(percent) + " % loaded...");
 }
 

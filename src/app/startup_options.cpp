@@ -53,7 +53,7 @@ std::string StartupHelpText() {
 
 namespace {
 // Runs once, when the main browser's top document first completes.
-void on_first_page(TfrmMyBrowser& window, std::function<void()> action) {
+void on_first_page(TfrmMyBrowser& window, const std::function<void()>& action) {
     auto connection = std::make_shared<sigc::connection>();
     *connection = window.WebBrowser1->DocumentComplete.connect(
         [connection, action](platform::WebBrowser& sender, const platform::Dispatch& from,

@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 // Bookmark files of many thousand links stay far below this.
-constexpr std::size_t kLargestBookmarkFile = 64 * 1024 * 1024;
+constexpr std::size_t kLargestBookmarkFile = std::size_t{64} * 1024 * 1024;
 
 std::string count_of(int count, const std::string& one, const std::string& many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);

@@ -17,11 +17,12 @@ using namespace ieutils;
 using platform::MakeIdList;
 
 // A list whose item IDs have these byte counts (each at least 2).
-ShellIdList list_of(std::vector<int> counts) {
+ShellIdList list_of(const std::vector<int>& counts) {
     std::vector<std::string> items;
+    items.reserve(counts.size());
     char fill = 'a';
     for (int count : counts)
-        items.push_back(std::string(static_cast<std::size_t>(count - 2), fill++));
+        items.emplace_back(static_cast<std::size_t>(count - 2), fill++);
     return MakeIdList(std::vector<std::string_view>(items.begin(), items.end()));
 }
 
