@@ -43,7 +43,7 @@ TEST(NoWaitScope, RefusesWaitsUntilTheOutermostScopeEnds) {
         EXPECT_TRUE(refused_wait()) << "the outer scope still holds";
     }
     // Out of every scope, waits run again.
-    guint source = g_idle_add([](gpointer) { return G_SOURCE_CONTINUE; }, nullptr);
+    guint source = g_idle_add([](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     EXPECT_TRUE(wait_until(ticking));
     g_source_remove(source);
 }
