@@ -287,7 +287,7 @@ void TfrmMyBrowser::OpenMenu(Gtk::MenuItem& entry, void (TfrmMyBrowser::*handler
     }
 }
 
-void TfrmMyBrowser::ReportMenuError(Gtk::Menu* menu, std::exception_ptr error) {
+void TfrmMyBrowser::ReportMenuError(Gtk::Menu* menu, const std::exception_ptr& error) {
     if (menu && menu->get_visible()) {
         auto once = std::make_shared<sigc::connection>();
         *once = menu->signal_hide().connect(

@@ -52,7 +52,7 @@ std::string normalised_host(std::string_view host) {
     if (name.size() > 1 && name.back() == '.')
         name.pop_back();
     std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return g_ascii_tolower(c); });
+                   [](char c) { return g_ascii_tolower(c); });
     return name;
 }
 

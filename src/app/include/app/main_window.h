@@ -112,7 +112,7 @@ public:
     // Runs a menu's state handler as its menu opens.
     void OpenMenu(Gtk::MenuItem& entry, void (TfrmMyBrowser::*handler)());
     // Tells an error of a menu's state handler once the menu is out of the way.
-    void ReportMenuError(Gtk::Menu* menu, std::exception_ptr error);
+    void ReportMenuError(Gtk::Menu* menu, const std::exception_ptr& error);
     void File1Click();
     void Edit2Click();
     void View1Click();
