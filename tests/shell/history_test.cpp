@@ -256,8 +256,9 @@ TEST(HistoryStore, VisitsThatMeetABusyHistoryWaitAndAreWritten) {
     EXPECT_NE(first, 0);
     store.SetTitle(first, "Title\tthat came later");
     EXPECT_NO_THROW(store.AddVisit("https://c.example/", "C", now + 1));
-    EXPECT_EQ(rows_in(file).size(), 2u);      // not yet
-    run_for(std::chrono::milliseconds(1500)); // retried meanwhile, still locked
+    EXPECT_EQ(rows_in(file).size(), 2u); // not yet
+    // Retried meanwhile, still locked: time to give up or write out of order, which it must not.
+    run_for(std::chrono::milliseconds(1500));
     lock.Release();
     // Written in order once the lock goes, with nothing else happening.
     EXPECT_TRUE(run_until([&] { return rows_in(file).size() == 4; }));
@@ -382,7 +383,7 @@ TEST_F(VisitRecording, FailedLoadsAndTheirErrorPagesAreNotVisits) {
         return browser->LocationName() == "This page could not be loaded" && !browser->Busy();
     });
     ASSERT_TRUE(shown) << browser->LocationName() << " " << browser->LocationURL();
-    run_for(std::chrono::milliseconds(300));
+    run_for(std::chrono::milliseconds(300)); // time for a visit, which must not be recorded
     EXPECT_TRUE(visits_since(since).empty());
     load(server.url("/page_b.html"));
     EXPECT_EQ(visits_since(since).size(), 1u);
