@@ -7,6 +7,7 @@
 
 #include "platform/errors.h"
 #include "platform/main_loop.h"
+#include "platform/settings.h"
 
 #include <glibmm/main.h>
 
@@ -120,6 +121,23 @@ TEST_F(BrowserTest, HungPageGivesAnErrorOfItsOwn) {
             return false;
         }
     }));
+}
+
+// A question that a page leaves open until a load replaces it (as a page being replaced may,
+// while the browser asks it whether it still answers) says nothing about the page that came:
+// the browser does not take that one as hung once the question is old.
+TEST_F(BrowserTest, AQuestionLostWithItsPageDoesNotMakeTheNextOneHung) {
+    for (const std::string& from :
+         {std::string(platform::kStartPageAddress), server.url("/page_a.html")}) {
+        load(from);
+        browser->channel()->send("return new Promise(() => {});", "", {});
+        load(server.url("/page_b.html"));
+        // Longer than a page may leave a question unanswered: time for the browser to take the
+        // page as hung, which it must not.
+        run_for(3500ms);
+        EXPECT_FALSE(browser->Hung()) << from;
+        EXPECT_NO_THROW(document().readyState()) << from;
+    }
 }
 
 // Each way a browser can go away while a call waits on it ends the call with BrowserGone,
