@@ -12,8 +12,8 @@
 namespace platform {
 
 struct ScriptChannel::Pending {
-    Pending(std::weak_ptr<ScriptChannel> owner, int generation)
-        : channel(std::move(owner)), generation(generation) {}
+    Pending(std::weak_ptr<ScriptChannel> owner, int generation, unsigned long document)
+        : channel(std::move(owner)), generation(generation), document(document) {}
     Pending(const Pending&) = delete;
     Pending& operator=(const Pending&) = delete;
     ~Pending() {
@@ -27,6 +27,7 @@ struct ScriptChannel::Pending {
     GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
     std::weak_ptr<ScriptChannel> channel;
     int generation;
+    unsigned long document; // the one it was sent to
     // Marks the page as not answering when the call outlives the bound.
     guint hang_watch = 0;
     std::function<void(bool)> then;
@@ -71,7 +72,7 @@ gboolean on_hang(gpointer data) {
     auto* pending = static_cast<ScriptChannel::Pending*>(data);
     pending->hang_watch = 0;
     if (auto channel = pending->channel.lock())
-        channel->overdue(pending->generation);
+        channel->overdue(pending->generation, pending->document);
     return G_SOURCE_REMOVE;
 }
 
@@ -153,7 +154,7 @@ void ScriptChannel::grab_focus() {
 
 std::shared_ptr<ScriptChannel::Pending> ScriptChannel::start(const char* body,
                                                              const std::string& argument) {
-    auto pending = std::make_shared<Pending>(weak_from_this(), *generation_);
+    auto pending = std::make_shared<Pending>(weak_from_this(), *generation_, document_);
     g_autoptr(GVariant) arguments = single_argument("a", argument);
     webkit_web_view_call_async_javascript_function(view_, body, -1, arguments, kScriptWorld,
                                                    nullptr, pending->cancellable.get(), finish,
@@ -208,8 +209,10 @@ std::optional<std::string> ScriptChannel::run(const char* body, const std::strin
     throw ScriptError(pending->error);
 }
 
-void ScriptChannel::overdue(int generation) {
-    if (generation != *generation_ || overdue_ || !view_)
+void ScriptChannel::overdue(int generation, unsigned long document) {
+    // A call to a document that was replaced may never be answered: it tells nothing about the
+    // one shown now.
+    if (generation != *generation_ || document != document_ || overdue_ || !view_)
         return;
     overdue_ = true;
     g_main_context_wakeup(nullptr);

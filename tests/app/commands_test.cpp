@@ -70,7 +70,7 @@ TEST_F(CommandsTest, ADocumentThatIsNotHtmlTakesOnlyTheClipboardAndGroupCommands
     window->PageSetup1Click();
     window->Properties1Click();
     window->SpeedButtonScrollBottomClick();
-    run_for(300ms);
+    run_for(300ms); // time for dialogs and windows, which must not come
     EXPECT_EQ(dialogs.seen(), 0) << "no file chooser, no page setup";
     EXPECT_EQ(prints, 0);
     for (const char* title : {"Print Preview", "Properties"})
@@ -105,7 +105,7 @@ TEST_F(CommandsTest, SaveAsWhileThePageLoadsDoesNothing) {
     window->WebBrowser1->Navigate(server.url("/slow.html"));
     ASSERT_TRUE(run_until([&] { return window->WebBrowser1->Busy(); }));
     window->SaveAs1Click();
-    run_for(200ms);
+    run_for(200ms); // time for a file chooser, which must not come
     EXPECT_EQ(chooser.seen(), 0);
 
     wbfuncs::WaitForBrowser(window->WebBrowser1);
@@ -228,6 +228,7 @@ TEST_F(CommandsTest, EventLogLineCutAtTheEdgeShowsWholeInItsTooltip) {
 
     // A line that shows whole needs no tooltip.
     xdo::move(list, first.get_x() + 20, first.get_y() + first.get_height() / 2);
+    // Longer than a tooltip takes to show: time for one, which must not come.
     run_for(std::chrono::milliseconds(1500));
     EXPECT_TRUE(shown_tooltips().empty()) << shown_tooltips().front();
 }

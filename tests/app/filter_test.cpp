@@ -101,7 +101,7 @@ TEST_F(AppTest, CtrlNWithoutDocumentPassesOn) {
     window->edURL->set_text("");
     window->edURL->grab_focus();
     xdo::key("ctrl+n");
-    run_for(300ms);
+    run_for(300ms); // time for a tab that must not open
     EXPECT_EQ(tab_count(), 3);
 }
 
@@ -113,7 +113,12 @@ TEST_F(AppTest, TabStaysInsideThePage) {
     page_eval(view, "document.getElementById('first').focus()");
     for (int i = 0; i < 5; ++i) {
         xdo::key("Tab");
-        run_for(150ms);
+        // The page has seen the key; had it given it back, the focus would have moved already.
+        ASSERT_TRUE(run_until([&] {
+            return page_eval(view, "window.keysSeen.filter((k) => k === 'Tab').length") ==
+                   std::to_string(i + 1);
+        })) << "Tab "
+            << i + 1;
         EXPECT_TRUE(window->WebBrowser1->widget().is_ancestor(*window->get_focus()) ||
                     window->get_focus()->gobj() == GTK_WIDGET(view))
             << "focus left the page after Tab " << i + 1;
@@ -130,7 +135,7 @@ TEST_F(AppTest, NoPopupMenuKeepsRightClicksFromThePage) {
     ASSERT_TRUE(xdo::focus(window->gobj()));
     window->chkDisablePopupMenu->set_active(true);
     xdo::right_click(GTK_WIDGET(view), 200, 200);
-    run_for(300ms);
+    run_for(300ms); // time for the click to reach the page, which it must not
     EXPECT_EQ(page_eval(view, "window.menus"), "0");
     // With the box cleared the page sees right clicks again.
     window->chkDisablePopupMenu->set_active(false);

@@ -1,6 +1,7 @@
 // The main window with pages that do not cooperate: leaving the program, opening menus and
 // failures that a page keeps causing.
 
+#include "../platform/page_script.h"
 #include "app_fixture.h"
 #include "support/xdo.h"
 
@@ -9,6 +10,7 @@
 #include "engine/connected_state.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/infobar.h>
 
 #include <chrono>
 #include <functional>
@@ -18,8 +20,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kSpin = "<!DOCTYPE html><title>Spin</title><body>spin"
-                              "<script>setTimeout(() => { while (true) {} }, 300)</script>";
+// Once loaded, it asks for /spinning and spins.
+const std::string kSpin =
+    "<!DOCTYPE html><title>Spin</title><body>spin<script>setTimeout(() => { " +
+    script_marking("/spinning") + " while (true) {} }, 300)</script>";
 constexpr const char* kAlerts = "<!DOCTYPE html><title>Alerts</title><body>alerts"
                                 "<script>setTimeout(() => { while (true) alert('again'); }, 300)"
                                 "</script>";
@@ -31,6 +35,21 @@ class HostileAppTest : public AppTest {
 protected:
     void serve(const std::string& path, const std::string& body) {
         server.route(path, [body](const Request&) { return Response{.body = body}; });
+    }
+    // The spinning page's script has begun (since the requests were last cleared).
+    bool spinning() { return server.request_count("/spinning") > 0; }
+    // The first tab shows a dialog of its page.
+    bool dialog_shown() {
+        std::function<bool(Gtk::Widget&)> shown = [&](Gtk::Widget& w) {
+            if (dynamic_cast<Gtk::InfoBar*>(&w) && w.get_visible())
+                return true;
+            if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+                for (Gtk::Widget* child : c->get_children())
+                    if (shown(*child))
+                        return true;
+            return false;
+        };
+        return shown(window->WebBrowser1->widget());
     }
     // Types an address and presses GO from the main loop, as a user would; tells when the
     // handler has returned.
@@ -59,11 +78,15 @@ TEST_F(HostileAppTest, ExitEndsEveryWaitQuietly) {
         const char* what;
         std::string first; // loaded before GO, or nothing
         std::string go;
+        std::function<bool()> started; // what the first page does has begun
     } cases[] = {
-        {"server never answers", "", server.url("/never.html")},
-        {"page spins", server.url("/spin.html"), server.url("/page_b.html")},
-        {"page loops alert()", server.url("/alerts.html"), server.url("/page_b.html")},
-        {"beforeunload holds the page", server.url("/holds.html"), server.url("/page_b.html")},
+        {"server never answers", "", server.url("/never.html"), [] { return true; }},
+        {"page spins", server.url("/spin.html"), server.url("/page_b.html"),
+         [&] { return spinning(); }},
+        {"page loops alert()", server.url("/alerts.html"), server.url("/page_b.html"),
+         [&] { return dialog_shown(); }},
+        {"beforeunload holds the page", server.url("/holds.html"), server.url("/page_b.html"),
+         [] { return true; }},
     };
     for (const Case& c : cases) {
         if (!window) {
@@ -71,9 +94,10 @@ TEST_F(HostileAppTest, ExitEndsEveryWaitQuietly) {
             window->show();
             ASSERT_TRUE(run_until([&] { return home_loaded(); })) << c.what;
         }
+        server.clear_requests();
         if (!c.first.empty())
             load(window->WebBrowser1, c.first);
-        run_for(600ms);
+        ASSERT_TRUE(run_until(c.started)) << c.what;
         // What the page did before GO (a hung page is told once) is not what this test is about.
         messages.clear();
         bool returned = false;
@@ -102,7 +126,7 @@ TEST_F(HostileAppTest, HungPageIsToldOnceAndStopEndsIt) {
     serve("/spin.html", kSpin);
     auto browser = window->WebBrowser1;
     load(browser, server.url("/spin.html"));
-    run_for(600ms);
+    ASSERT_TRUE(run_until([&] { return spinning(); }));
     // Menus ask the page for their state; the hung page answers none of them.
     for (int i = 0; i < 3; ++i) {
         try {
@@ -125,7 +149,7 @@ TEST_F(HostileAppTest, HungPageIsToldOnceAndStopEndsIt) {
 TEST_F(HostileAppTest, MenuThatFailsToOpenLeavesNothingBehind) {
     serve("/alerts.html", kAlerts);
     load(window->WebBrowser1, server.url("/alerts.html"));
-    run_for(300ms);
+    ASSERT_TRUE(run_until([&] { return dialog_shown(); }));
     ASSERT_TRUE(xdo::focus(window->gobj()));
     Gtk::MenuItem* edit = nullptr;
     for (Gtk::Widget* child : window->MainMenu1->get_children())
@@ -158,14 +182,14 @@ TEST_F(HostileAppTest, TypingDuringARedirectLoopIsKept) {
     // As users do: select what the bar shows, then type over it.
     xdo::key("ctrl+a");
     xdo::type(typed);
-    run_for(500ms);
+    run_for(500ms); // time for the loop to overwrite the address, which it must not
     EXPECT_EQ(window->edURL->get_text(), typed);
     xdo::key("Return");
     ASSERT_TRUE(run_until([&] {
         return window->WebBrowser1->LocationURL() == typed && !window->WebBrowser1->Busy();
     }));
     int count = server.request_count("/refresh.html");
-    run_for(500ms);
+    run_for(500ms); // time for the loop's next round, which must not come
     EXPECT_EQ(server.request_count("/refresh.html"), count);
     EXPECT_EQ(window->edURL->get_text(), typed);
 }
@@ -202,7 +226,7 @@ TEST_F(HostileAppTest, FailingAddressesLeaveNoMessage) {
             } catch (...) {
                 ReportCurrentException();
             }
-            run_for(100ms);
+            run_for(100ms); // time for a message, which must not come
         }
         EXPECT_TRUE(messages.empty()) << c.what << ": " << (messages.empty() ? "" : messages[0]);
         messages.clear();

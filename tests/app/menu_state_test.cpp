@@ -111,8 +111,11 @@ TEST_F(MenuStateTest, ADocumentThatIsNotHtmlFailsTheEditMenuAlone) {
     load(window->WebBrowser1, server.url("/data.xml"));
     messages.clear(); // loading it applies the body options, which fail the same way
     top_item(1)->activate();
-    // Told once the menu is out of the way.
+    // Told once the menu is out of the way: not while it shows, longer than the program waits
+    // for a menu to settle.
+    ASSERT_TRUE(run_until([&] { return top_item(1)->get_submenu()->get_visible(); }));
     run_for(300ms);
+    EXPECT_TRUE(messages.empty()) << "told while the menu shows";
     top_item(1)->get_submenu()->popdown();
     EXPECT_TRUE(run_until([&] { return !messages.empty(); }));
     EXPECT_EQ(messages, std::vector<std::string>{"Interface not supported"});
@@ -126,7 +129,7 @@ TEST_F(MenuStateTest, ADocumentThatIsNotHtmlFailsTheEditMenuAlone) {
     for (Gtk::MenuItem* item : {window->Print1, window->SaveAs1, window->ViewSource1,
                                 window->CharacterSet1, window->Cookie1, window->InternetOptions1})
         EXPECT_TRUE(item->get_sensitive()) << item->get_label();
-    run_for(500ms);
+    run_for(500ms); // time for a second message, which must not come
     EXPECT_EQ(messages.size(), 1u);
 }
 

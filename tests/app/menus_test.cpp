@@ -76,7 +76,7 @@ TEST_F(AppTest, ControlDFilesTheActivePage) {
     ASSERT_TRUE(run_until([&] { return std::filesystem::exists(file); }));
     EXPECT_EQ(offered, "Page A");
     EXPECT_NE(read_file(file).find("URL=" + server.url("/page_a.html")), std::string::npos);
-    run_for(100ms);
+    // The key's handler, which filed the page and refreshed the menu, has returned by now.
     TFavoritesMenu& menu = *window->FFavoritesMenu;
     menu.SubmenuOpening(menu.RootItem());
     EXPECT_TRUE(item_named(menu.RootItem(), "Page A")); // the menu was refreshed

@@ -118,7 +118,7 @@ TEST_F(AppTest, NavigationButtonsNeedAnHtmlDocument) {
     window->ToolbtnBackClick();
     window->ToolBtnRefreshClick();
     window->ToolBtnStopClick();
-    run_for(300ms);
+    run_for(300ms); // time for a navigation or a request, which must not come
     EXPECT_EQ(window->WebBrowser1->LocationURL(), server.url("/data.xml"));
     EXPECT_TRUE(server.requests().empty());
     // Home works whatever the page.

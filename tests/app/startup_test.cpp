@@ -174,7 +174,7 @@ TEST(StartupTest, OfflineAtStartWithAnUnusableCacheFolderSendsNothing) {
     fs::create_directories(run.config / "zelvane");
     std::ofstream(run.config / "zelvane" / "settings.ini") << "[General]\nOffline=true\n";
     ASSERT_TRUE(run.start(server.url("/page_a.html"))) << run.errors();
-    run_for(500ms);
+    run_for(500ms); // time for a request, which must not come
     EXPECT_TRUE(server.requests().empty()) << server.requests().front().path;
 }
 

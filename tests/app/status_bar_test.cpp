@@ -2,6 +2,7 @@
 
 #include "app/status_bar_layout.h"
 #include "app_fixture.h"
+#include "support/windows.h"
 
 #include "engine/zones.h"
 
@@ -73,9 +74,9 @@ TEST_F(AppTest, ProgressBarSitsInPanelTwoAfterEveryResize) {
 }
 
 TEST_F(AppTest, ZonePanelNamesTheZoneOfTheActivePage) {
+    // The zone is looked up when the icon panel is drawn.
     auto painted_zone = [&] {
-        window->StatusBar1->queue_draw();
-        run_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(wait_for_paint(GTK_WIDGET(window->StatusBar1->gobj())));
         return std::string(window->StatusPanel4->get_text());
     };
     EXPECT_EQ(painted_zone(), "My Computer") << "the start page is ours";
@@ -122,7 +123,8 @@ TEST_F(AppTest, ProgressBarIsCentredInTheStatusBar) {
     window->ProgressBar1->set_fraction(1.0);
     ASSERT_TRUE(
         run_until([&] { return window->ProgressBar1->get_parent() == window->StatusBar1; }));
-    run_for(std::chrono::milliseconds(100));
+    // Where the bar was moved to is its allocation once the window has laid it out.
+    ASSERT_TRUE(wait_for_paint(GTK_WIDGET(window->StatusBar1->gobj())));
     auto [top, bottom] = painted_rows(window->ProgressBar1);
     const int bar_top = window->StatusBar1->get_allocation().get_y();
     top -= bar_top;

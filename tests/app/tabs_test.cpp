@@ -130,17 +130,21 @@ TEST_F(AppTest, APageOpensOneTabPerClickAndNoneByItself) {
     server.route("/timer.html", [](const Request&) {
         return Response{.body = "<!DOCTYPE html><title>Timer</title><script>onload = () => "
                                 "setTimeout(() => { for (let i = 0; i < 100; ++i) "
-                                "window.open('/page_b.html'); }, 100);</script>"};
+                                "window.open('/page_b.html'); document.title = 'Opened'; }, 100);"
+                                "</script>"};
     });
     load(window->WebBrowser1, server.url("/timer.html"));
-    run_for(500ms);
+    ASSERT_TRUE(run_until([&] { return page_title(window->WebBrowser1->web_view()) == "Opened"; }));
+    run_pending();
     EXPECT_EQ(tab_count(), 2);
 
     load(window->WebBrowser1, server.url("/opener.html"));
     page_eval(platform::web_view_of(*window->WebBrowser1), "times = 25");
     click_page(*window, window->WebBrowser1);
     ASSERT_TRUE(run_until([&] { return tab_count() == 3; }));
-    run_for(500ms);
+    // The page answers once its click handler, which asks for all its windows, is over.
+    page_eval(window->WebBrowser1->web_view(), "0");
+    run_pending();
     EXPECT_EQ(tab_count(), 3);
     auto lines = log_lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "OnNewWindow"), 1);
@@ -239,7 +243,7 @@ TEST_F(AppTest, RightClickOnATabActivatesItAndOffersTheMenu) {
     window->PCPopup->popdown();
 
     right_click_tab(*window, 2);
-    run_for(std::chrono::milliseconds(300));
+    run_for(std::chrono::milliseconds(300)); // time for a menu that must not open
     EXPECT_EQ(caption(active_index()), "Document Info");
     EXPECT_FALSE(window->PCPopup->get_visible()) << "no menu for the Document Info tab";
 }

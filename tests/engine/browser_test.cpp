@@ -7,6 +7,7 @@
 
 #include "base/errors.h"
 #include "base/main_loop.h"
+#include "base/settings.h"
 #include "engine/web_view.h"
 
 #include <glibmm/main.h>
@@ -109,8 +110,9 @@ TEST_F(BrowserTest, HungPageGivesAnErrorOfItsOwn) {
     load(server.url("/page_a.html"));
     browser->channel()->timeout = 300ms;
     page_start(platform::web_view_of(*browser),
-               "setTimeout(() => { const t = Date.now(); while (Date.now() - t < 2500); }, 0)");
-    run_for(100ms);
+               "setTimeout(() => { " + script_marking("/busy") +
+                   " const t = Date.now(); while (Date.now() - t < 2500); }, 0)");
+    ASSERT_TRUE(run_until([&] { return server.request_count("/busy") == 1; }));
     try {
         document().readyState();
         ADD_FAILURE() << "a hung page answered";
@@ -125,6 +127,23 @@ TEST_F(BrowserTest, HungPageGivesAnErrorOfItsOwn) {
             return false;
         }
     }));
+}
+
+// A question that a page leaves open until a load replaces it (as a page being replaced may,
+// while the browser asks it whether it still answers) says nothing about the page that came:
+// the browser does not take that one as hung once the question is old.
+TEST_F(BrowserTest, AQuestionLostWithItsPageDoesNotMakeTheNextOneHung) {
+    for (const std::string& from :
+         {std::string(platform::kStartPageAddress), server.url("/page_a.html")}) {
+        load(from);
+        browser->channel()->send("return new Promise(() => {});", "", {});
+        load(server.url("/page_b.html"));
+        // Longer than a page may leave a question unanswered: time for the browser to take the
+        // page as hung, which it must not.
+        run_for(3500ms);
+        EXPECT_FALSE(browser->Hung()) << from;
+        EXPECT_NO_THROW(document().readyState()) << from;
+    }
 }
 
 // Each way a browser can go away while a call waits on it ends the call with BrowserGone,
@@ -147,9 +166,11 @@ TEST_F(BrowserTest, CallEndsWhenItsBrowserGoes) {
         }
         load(server.url("/page_a.html"));
         platform::HTMLDocument doc = document();
+        server.clear_requests();
         page_start(platform::web_view_of(*browser),
-                   "setTimeout(() => { const t = Date.now(); while (Date.now() - t < 5000); }, 0)");
-        run_for(100ms);
+                   "setTimeout(() => { " + script_marking("/busy") +
+                       " const t = Date.now(); while (Date.now() - t < 5000); }, 0)");
+        ASSERT_TRUE(run_until([&] { return server.request_count("/busy") == 1; })) << c.what;
         Glib::signal_timeout().connect_once([&] { c.end(*browser); }, 200);
         auto started = std::chrono::steady_clock::now();
         EXPECT_THROW(doc.readyState(), platform::BrowserGone) << c.what;
@@ -376,7 +397,8 @@ TEST_F(BrowserTest, PagesOpenWindowsOnlyFromAClickOnePerClick) {
     server.route("/timer.html", [](const Request&) {
         return Response{.body = "<!DOCTYPE html><title>Timer</title><script>onload = () => "
                                 "setTimeout(() => { for (let i = 0; i < 5; ++i) "
-                                "window.open('/page_b.html'); }, 100);</script>"};
+                                "window.open('/page_b.html'); document.title = 'Opened'; }, 100);"
+                                "</script>"};
     });
     int asked = 0;
     browser->NewWindow2.connect(
@@ -385,13 +407,15 @@ TEST_F(BrowserTest, PagesOpenWindowsOnlyFromAClickOnePerClick) {
             cancel = true;
         });
     load(server.url("/timer.html"));
-    run_for(500ms);
+    ASSERT_TRUE(run_until([&] { return page_title(browser->web_view()) == "Opened"; }));
+    run_pending();
     EXPECT_EQ(asked, 0) << "a timer of the page";
 
     load(server.url("/opener.html"));
     WebKitWebView* view = platform::web_view_of(*browser);
-    page_start(view, "for (let i = 0; i < 5; ++i) openTarget('/page_b.html')");
-    run_for(500ms);
+    // The engine asks for each window before the script goes on.
+    page_eval(view, "for (let i = 0; i < 5; ++i) openTarget('/page_b.html')");
+    run_pending();
     EXPECT_EQ(asked, 0) << "a script of the page";
 
     page_eval(view, "times = 10");
@@ -399,7 +423,9 @@ TEST_F(BrowserTest, PagesOpenWindowsOnlyFromAClickOnePerClick) {
     for (int click = 1; click <= 2; ++click) {
         xdo::click(GTK_WIDGET(view), 50, 50);
         EXPECT_TRUE(run_until([&] { return asked >= click; })) << "click " << click;
-        run_for(300ms);
+        // The page answers once its click handler, which asks for all its windows, is over.
+        page_eval(view, "0");
+        run_pending();
         EXPECT_EQ(asked, click) << "one window per click";
     }
     xdo::click(GTK_WIDGET(view), 50, 170, xdo::Button::middle);

@@ -570,19 +570,28 @@ TEST_F(BrowserTest, FindKeepsTheMatchCountWhileMovingThroughTheMatches) {
         return page_eval(platform::web_view_of(*browser), "getSelection().anchorOffset");
     };
     gtk_entry_set_text(GTK_ENTRY(text), "needle");
+    // The page's counts, seen after the dialog has seen them.
+    int counted = 0;
+    WebKitFindController* finder = webkit_web_view_get_find_controller(browser->web_view());
+    struct Counting {
+        WebKitFindController* finder;
+        gulong handler;
+        ~Counting() { g_signal_handler_disconnect(finder, handler); }
+    } counting{finder, g_signal_connect_swapped(finder, "counted-matches",
+                                                G_CALLBACK(+[](int* seen) { ++*seen; }), &counted)};
     // "A needle, a Needle and one more needle": the matches start at 2, 12 and 32.
     struct Step {
         bool backwards;
         const char* selected;
     } steps[] = {{false, "2"}, {false, "12"}, {false, "32"}, {false, "2"}, {true, "32"}};
     for (const Step& step : steps) {
+        counted = 0;
         if (step.backwards)
             gtk_button_clicked(GTK_BUTTON(previous));
         else
             gtk_widget_activate(text); // Enter: Find Next
-        ASSERT_TRUE(run_until([&] { return selected_at() == step.selected; }))
+        ASSERT_TRUE(run_until([&] { return selected_at() == step.selected && counted > 0; }))
             << step.selected << ": " << selected_at();
-        run_for(std::chrono::milliseconds(200));
         EXPECT_EQ(text_of(status), "3 matches") << "at " << step.selected;
     }
     close_windows_titled("Find");

@@ -32,16 +32,26 @@ public:
         object_ = g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1",
                                                     node_->interfaces[0], &vtable, this, nullptr,
                                                     nullptr);
-        name_ = g_bus_own_name_on_connection(bus, "org.freedesktop.FileManager1",
-                                             G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr, this,
-                                             nullptr);
-        run_for(std::chrono::milliseconds(200));
+        name_ = g_bus_own_name_on_connection(
+            bus, kName, G_BUS_NAME_OWNER_FLAGS_NONE,
+            [](GDBusConnection*, const char*, gpointer self) {
+                static_cast<FakeFileManager*>(self)->owned_ = true;
+            },
+            nullptr, this, nullptr);
+        EXPECT_TRUE(run_until([&] { return owned_; })) << "the bus gave us the name";
     }
     ~FakeFileManager() {
         g_bus_unown_name(name_);
         g_dbus_connection_unregister_object(bus_, object_);
         g_dbus_node_info_unref(node_);
-        run_for(std::chrono::milliseconds(200));
+        // The next test must not find this manager on the bus.
+        bool gone = false;
+        const guint watch = g_bus_watch_name_on_connection(
+            bus_, kName, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
+            [](GDBusConnection*, const char*, gpointer flag) { *static_cast<bool*>(flag) = true; },
+            &gone, nullptr);
+        EXPECT_TRUE(run_until([&] { return gone; })) << "the bus took the name back";
+        g_bus_unwatch_name(watch);
     }
     std::vector<std::string> shown;
 
@@ -56,10 +66,12 @@ private:
         g_dbus_method_invocation_return_value(invocation, nullptr);
     }
 
+    static constexpr const char* kName = "org.freedesktop.FileManager1";
     GDBusConnection* bus_;
     GDBusNodeInfo* node_;
     guint object_;
     guint name_;
+    bool owned_ = false;
 };
 
 class FilePropertiesTest : public ::testing::Test {
@@ -93,6 +105,7 @@ TEST_F(FilePropertiesTest, TheFileManagerShowsThemWhenOneAnswers) {
         ASSERT_TRUE(run_until([&] { return !manager.shown.empty(); }));
         g_autofree char* uri = g_filename_to_uri(file_.c_str(), nullptr, nullptr);
         EXPECT_EQ(manager.shown, std::vector<std::string>{uri});
+        // Time for a window that must not come as well.
         run_for(std::chrono::milliseconds(200));
         EXPECT_TRUE(windows_titled("report.txt").empty()) << "no window of ours besides";
     }

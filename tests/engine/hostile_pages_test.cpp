@@ -29,8 +29,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kSpinAfterLoad = "<!DOCTYPE html><title>Spin</title><body>spin"
-                                       "<script>setTimeout(() => { while (true) {} }, 50)</script>";
+// Once loaded, it asks for /spinning and spins.
+const std::string kSpinAfterLoad = "<!DOCTYPE html><title>Spin</title><body>spin<script>"
+                                   "setTimeout(() => { " +
+                                   script_marking("/spinning") + " while (true) {} }, 50)</script>";
 constexpr const char* kSpinDuringLoad =
     "<!DOCTYPE html><title>Spin</title><body>spin<script>while (true) {}</script>";
 constexpr const char* kAlertLoop = "<!DOCTYPE html><title>Alerts</title><body>alerts"
@@ -41,6 +43,12 @@ class HostilePageTest : public BrowserTest {
 protected:
     void serve(const std::string& path, const std::string& body) {
         server.route(path, [body](const Request&) { return Response{.body = body}; });
+    }
+    // Loads the page that spins and waits until its script has begun to.
+    void load_spinning() {
+        const int before = server.request_count("/spinning");
+        load(server.url("/spin.html"));
+        EXPECT_TRUE(run_until([&] { return server.request_count("/spinning") > before; }));
     }
     bool settled() {
         return browser->ReadyState() == platform::READYSTATE_COMPLETE && !browser->Busy();
@@ -88,8 +96,7 @@ TEST_F(HostilePageTest, HungPageLetsItsTabGo) {
     };
     for (const Case& c : cases) {
         load(server.url("/page_a.html"));
-        load(server.url("/spin.html"));
-        run_for(100ms);
+        load_spinning();
         // The first call finds the page hung; the next ones fail at once.
         browser->channel()->timeout = 1h;
         EXPECT_THROW(document().readyState(), platform::PageDidNotAnswer) << c.what;
@@ -103,8 +110,7 @@ TEST_F(HostilePageTest, HungPageLetsItsTabGo) {
         EXPECT_FALSE(browser->Hung()) << c.what;
     }
     // Closing a browser on a hung page takes no longer than closing any other.
-    load(server.url("/spin.html"));
-    run_for(100ms);
+    load_spinning();
     EXPECT_THROW(document().readyState(), platform::PageDidNotAnswer);
     browser->Close();
     EXPECT_FALSE(browser->alive());
@@ -113,8 +119,7 @@ TEST_F(HostilePageTest, HungPageLetsItsTabGo) {
 // A navigation sent before the engine noticed the hang still lands once it does.
 TEST_F(HostilePageTest, NavigationSentToAHungPageLandsWhenTheHangIsSeen) {
     serve("/spin.html", kSpinAfterLoad);
-    load(server.url("/spin.html"));
-    run_for(200ms);
+    load_spinning();
     ASSERT_FALSE(browser->Hung());
     browser->Navigate(server.url("/page_b.html"), platform::navNoHistory);
     ASSERT_TRUE(run_until([&] { return settled() && answers(); }));
@@ -214,11 +219,15 @@ TEST_F(HostilePageTest, RedirectLoopsStopWhenAskedTo) {
         browser->Navigate(server.url(c.loop));
         ASSERT_TRUE(run_until([&] { return server.request_count(c.loop) >= 5; })) << what;
         c.act(*browser);
+        EXPECT_TRUE(run_until([&] { return settled(); })) << what;
+        // A request the engine sent just before it stopped may still be on its way: nothing
+        // tells when it lands, so it gets this long.
         run_for(300ms);
         int count = server.request_count(c.loop);
+        // Time for the loop's next rounds, which must not come.
         run_for(700ms);
         EXPECT_EQ(server.request_count(c.loop), count) << what << ": the loop goes on";
-        EXPECT_TRUE(run_until([&] { return settled(); })) << what;
+        EXPECT_TRUE(settled()) << what;
     }
 }
 
@@ -241,6 +250,7 @@ TEST_F(HostilePageTest, CallsDuringARedirectLoopFailOnlyAsReplaced) {
             ADD_FAILURE() << e.what();
             break;
         }
+        // Spreads the calls over the loop's documents; nothing to wait for.
         run_for(5ms);
     }
     browser->Stop();

@@ -72,7 +72,7 @@ TEST_F(FailClosedTest, NothingLeavesAndTheUserIsToldOnce) {
     const std::string local = local_page(host);
     load(local);
     EXPECT_EQ(page_eval(platform::web_view_of(*browser), "document.title"), "\"Local\"");
-    run_for(500ms);
+    run_for(500ms); // time for the page's requests, which must not leave
     EXPECT_TRUE(server.requests().empty()) << server.requests().front().path;
     EXPECT_EQ(host.connections(), 0);
 
@@ -93,14 +93,14 @@ TEST_F(FailClosedTest, NothingLeavesAndTheUserIsToldOnce) {
     platform::set_offline(true);
     server.clear_requests();
     load(local);
-    run_for(500ms);
+    run_for(500ms); // as above
     EXPECT_TRUE(server.requests().empty()) << server.requests().front().path;
     EXPECT_EQ(host.connections(), 0);
 
     // One message, however often offline mode is applied.
     auto other = platform::WebBrowser::create();
     other->Close();
-    run_for(100ms);
+    run_for(100ms); // time for a second message, which must not come
     ASSERT_EQ(recorded->messages.size(), 1u);
     EXPECT_NE(recorded->messages[0].text.find("offline filter could not be made"),
               std::string::npos)

@@ -63,7 +63,7 @@ TEST_F(OfflineTest, NothingLeavesWhileOfflineAndTheSameAddressLoadsOnceOnline) {
     ASSERT_TRUE(run_until(
         [&] { return other->ReadyState() == platform::READYSTATE_COMPLETE && !other->Busy(); }));
     other->Close();
-    run_for(100ms);
+    run_for(100ms); // time for a request that must not leave
     EXPECT_EQ(server.requests().size(), 0u);
 
     platform::set_offline(false);
@@ -90,7 +90,7 @@ TEST_F(OfflineTest, NoConnectionIsOpenedForAnAddressAskedForOffline) {
         if (c.url.ends_with("after-local.html"))
             load("file://" ZELVANE_FIXTURES_DIR "/hello.html");
         load(c.url, c.flags);
-        run_for(300ms);
+        run_for(300ms); // time for a connection that must not be opened
         EXPECT_EQ(host.connections(), 0) << c.url;
         EXPECT_EQ(browser->LocationURL(), c.url);
         EXPECT_EQ(text_of_page("address"), Json(c.url).dump()) << "our page names the address";

@@ -78,7 +78,7 @@ TEST_F(VisitRecording, FailedLoadsAndTheirErrorPagesAreNotVisits) {
         return browser->LocationName() == "This page could not be loaded" && !browser->Busy();
     });
     ASSERT_TRUE(shown) << browser->LocationName() << " " << browser->LocationURL();
-    run_for(std::chrono::milliseconds(300));
+    run_for(std::chrono::milliseconds(300)); // time for a visit, which must not be recorded
     EXPECT_TRUE(visits_since(since).empty());
     load(server.url("/page_b.html"));
     EXPECT_EQ(visits_since(since).size(), 1u);

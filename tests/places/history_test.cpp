@@ -248,8 +248,9 @@ TEST(HistoryStore, VisitsThatMeetABusyHistoryWaitAndAreWritten) {
     EXPECT_NE(first, 0);
     store.SetTitle(first, "Title\tthat came later");
     EXPECT_NO_THROW(store.AddVisit("https://c.example/", "C", now + 1));
-    EXPECT_EQ(rows_in(file).size(), 2u);      // not yet
-    run_for(std::chrono::milliseconds(1500)); // retried meanwhile, still locked
+    EXPECT_EQ(rows_in(file).size(), 2u); // not yet
+    // Retried meanwhile, still locked: time to give up or write out of order, which it must not.
+    run_for(std::chrono::milliseconds(1500));
     lock.Release();
     // Written in order once the lock goes, with nothing else happening.
     EXPECT_TRUE(run_until([&] { return rows_in(file).size() == 4; }));

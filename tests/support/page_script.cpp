@@ -38,4 +38,13 @@ void page_start(WebKitWebView* view, const std::string& script) {
                                         nullptr, nullptr);
 }
 
+std::string script_marking(const std::string& path) {
+    return "{ const r = new XMLHttpRequest(); r.open('GET', '" + path + "', false); r.send(); }";
+}
+
+std::string page_title(WebKitWebView* view) {
+    const char* title = webkit_web_view_get_title(view);
+    return title ? title : "";
+}
+
 } // namespace testing_support

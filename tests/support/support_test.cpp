@@ -160,7 +160,8 @@ TEST(TestServer, SurvivesClientsAndItsOwnEndDuringADelay) {
         Fetch gives_up(server->url("/slow"));
         ASSERT_TRUE(run_until([&] { return server->request_count("/slow") == 1; }));
     }
-    run_for(400ms);
+    // The answer to the client that went away is sent or dropped.
+    ASSERT_TRUE(run_until([&] { return server->delayed_answers() == 0; }));
 
     Fetch pending(server->url("/slow"));
     ASSERT_TRUE(run_until([&] { return server->request_count("/slow") == 2; }));

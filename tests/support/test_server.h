@@ -73,6 +73,8 @@ public:
     const std::vector<Request>& requests() const { return requests_; }
     int request_count(std::string_view path) const;
     void clear_requests() { requests_.clear(); }
+    // Answers still held back by their delay.
+    int delayed_answers() const { return static_cast<int>(delayed_.size()); }
 
 private:
     struct ServerUnref {

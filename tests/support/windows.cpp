@@ -76,6 +76,19 @@ GtkWidget* find_typed(GtkWidget* root, std::string_view type_name) {
     return find_widget(root, [&](GtkWidget* w) { return is_of_type(w, type_name); });
 }
 
+bool wait_for_paint(GtkWidget* widget, std::chrono::milliseconds limit) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+    if (!clock)
+        return false;
+    bool painted = false;
+    const gulong handler = g_signal_connect_swapped(
+        clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &painted);
+    gtk_widget_queue_draw(widget);
+    const bool done = run_until([&] { return painted; }, limit);
+    g_signal_handler_disconnect(clock, handler);
+    return done;
+}
+
 std::string text_of(GtkWidget* widget) {
     if (GTK_IS_LABEL(widget))
         return gtk_label_get_text(GTK_LABEL(widget));

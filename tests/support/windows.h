@@ -29,6 +29,11 @@ GtkWidget* find_typed(GtkWidget* root, std::string_view type_name);
 // A label's or a text view's text.
 std::string text_of(GtkWidget* widget);
 
+// Asks for the widget to be drawn again and waits (running the main loop) until its window has
+// laid out and painted that frame. False when no frame came within the limit, or the widget is
+// not realized.
+bool wait_for_paint(GtkWidget* widget, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
 // Acts on a modal dialog while the code that opened it waits in it: every 20 ms, each shown
 // top-level window of the named type (or a type derived from it) that the action has not seen
 // yet is handed to the action. Stops when destroyed.

@@ -52,7 +52,7 @@ public:
     void send(const char* body, const std::string& argument, std::function<void(bool)> then);
 
     // For the answers of calls (not for callers).
-    void overdue(int generation);
+    void overdue(int generation, unsigned long document);
     void answered(int generation);
 
     // Moves the keyboard focus to the view's widget.
