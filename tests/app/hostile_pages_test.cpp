@@ -40,7 +40,7 @@ protected:
                 bool& flag;
                 ~Left() { flag = true; }
             } left{returned};
-            window->edURL->set_text(address);
+            widget<Gtk::Entry>("edURL")->set_text(address);
             window->btnGoClick();
         });
     }
@@ -72,7 +72,7 @@ TEST_F(HostileAppTest, ExitEndsEveryWaitQuietly) {
             ASSERT_TRUE(run_until([&] { return home_loaded(); })) << c.what;
         }
         if (!c.first.empty())
-            load(window->WebBrowser1, c.first);
+            load(main_browser(), c.first);
         run_for(600ms);
         // What the page did before GO (a hung page is told once) is not what this test is about.
         messages.clear();
@@ -100,7 +100,7 @@ TEST_F(HostileAppTest, ExitEndsEveryWaitQuietly) {
 // Home load, and the page's failure is told once.
 TEST_F(HostileAppTest, HungPageIsToldOnceAndStopEndsIt) {
     serve("/spin.html", kSpin);
-    auto browser = window->WebBrowser1;
+    auto browser = main_browser();
     load(browser, server.url("/spin.html"));
     run_for(600ms);
     // Menus ask the page for their state; the hung page answers none of them.
@@ -113,7 +113,7 @@ TEST_F(HostileAppTest, HungPageIsToldOnceAndStopEndsIt) {
     }
     ASSERT_TRUE(browser->Hung());
     EXPECT_EQ(messages, std::vector<std::string>{"The page did not answer"});
-    EXPECT_TRUE(window->ToolBtnStop->get_sensitive());
+    EXPECT_TRUE(widget<Gtk::ToolButton>("ToolBtnStop")->get_sensitive());
     window->ToolBtnStopClick();
     ASSERT_TRUE(run_until([&] { return !browser->Hung() && !browser->Busy(); }));
     window->ToolBtnHomeClick();
@@ -124,11 +124,11 @@ TEST_F(HostileAppTest, HungPageIsToldOnceAndStopEndsIt) {
 // behind: the address bar takes keys again.
 TEST_F(HostileAppTest, MenuThatFailsToOpenLeavesNothingBehind) {
     serve("/alerts.html", kAlerts);
-    load(window->WebBrowser1, server.url("/alerts.html"));
+    load(main_browser(), server.url("/alerts.html"));
     run_for(300ms);
     ASSERT_TRUE(xdo::focus(window->gobj()));
     Gtk::MenuItem* edit = nullptr;
-    for (Gtk::Widget* child : window->MainMenu1->get_children())
+    for (Gtk::Widget* child : widget<Gtk::MenuBar>("MainMenu1")->get_children())
         if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_label() == "_Edit")
             edit = item;
     ASSERT_NE(edit, nullptr);
@@ -140,34 +140,33 @@ TEST_F(HostileAppTest, MenuThatFailsToOpenLeavesNothingBehind) {
     EXPECT_FALSE(edit->get_submenu()->get_visible());
     EXPECT_EQ(gtk_grab_get_current(), nullptr);
     // Keys reach the address bar again.
-    window->edURL->grab_focus();
-    window->edURL->set_text("");
+    widget<Gtk::Entry>("edURL")->grab_focus();
+    widget<Gtk::Entry>("edURL")->set_text("");
     xdo::type("abc");
-    EXPECT_TRUE(run_until([&] { return window->edURL->get_text() == "abc"; }));
+    EXPECT_TRUE(run_until([&] { return widget<Gtk::Entry>("edURL")->get_text() == "abc"; }));
 }
 
 // A page that keeps navigating does not overwrite the address the user is typing, and GO
 // takes the user away from it.
 TEST_F(HostileAppTest, TypingDuringARedirectLoopIsKept) {
     serve("/refresh.html", "<!DOCTYPE html><meta http-equiv=refresh content=0><body>again");
-    window->WebBrowser1->Navigate(server.url("/refresh.html"));
+    main_browser()->Navigate(server.url("/refresh.html"));
     ASSERT_TRUE(run_until([&] { return server.request_count("/refresh.html") >= 5; }));
     ASSERT_TRUE(xdo::focus(window->gobj()));
-    window->edURL->grab_focus();
+    widget<Gtk::Entry>("edURL")->grab_focus();
     const std::string typed = server.url("/page_b.html");
     // As users do: select what the bar shows, then type over it.
     xdo::key("ctrl+a");
     xdo::type(typed);
     run_for(500ms);
-    EXPECT_EQ(window->edURL->get_text(), typed);
+    EXPECT_EQ(widget<Gtk::Entry>("edURL")->get_text(), typed);
     xdo::key("Return");
-    ASSERT_TRUE(run_until([&] {
-        return window->WebBrowser1->LocationURL() == typed && !window->WebBrowser1->Busy();
-    }));
+    ASSERT_TRUE(run_until(
+        [&] { return main_browser()->LocationURL() == typed && !main_browser()->Busy(); }));
     int count = server.request_count("/refresh.html");
     run_for(500ms);
     EXPECT_EQ(server.request_count("/refresh.html"), count);
-    EXPECT_EQ(window->edURL->get_text(), typed);
+    EXPECT_EQ(widget<Gtk::Entry>("edURL")->get_text(), typed);
 }
 
 // Addresses that fail to load, or load as something else, end GO at once with a page (ours or
@@ -193,7 +192,7 @@ TEST_F(HostileAppTest, FailingAddressesLeaveNoMessage) {
     for (const Case& c : cases) {
         platform::set_offline(c.offline);
         for (int round = 0; round < 3; ++round) {
-            window->edURL->set_text(c.address);
+            widget<Gtk::Entry>("edURL")->set_text(c.address);
             window->btnGoClick();
             // Opening the menus asks the document for their state.
             try {
