@@ -9,10 +9,14 @@
 TfrmMyBrowser* frmMyBrowser = nullptr;
 
 template <typename T> T* TfrmMyBrowser::find(const char* name) {
+    // Asked first, so that a missing id is told once, by the error that names it.
+    if (!gtk_builder_get_object(builder_->gobj(), name))
+        throw std::runtime_error(std::string("The window layout lacks ") + name);
     T* widget = nullptr;
     builder_->get_widget(name, widget);
     if (!widget)
-        throw std::runtime_error(std::string("The window layout lacks ") + name);
+        throw std::runtime_error(std::string("The window layout's ") + name +
+                                 " is not the kind of widget the window expects");
     return widget;
 }
 // The menu items' table (menu_items.cpp) finds its items with it too.
