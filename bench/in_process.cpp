@@ -8,6 +8,7 @@
 #include "engine/html_document.h"
 #include "support/main_loop.h"
 #include "support/test_server.h"
+#include "support/window_access.h"
 #include "wbfuncs/wbfuncs.h"
 
 #include <gtkmm/main.h>
@@ -75,7 +76,8 @@ std::vector<double> time_go(TfrmMyBrowser& window, const std::string& base) {
     for (int i = 0; i < kGoRuns; ++i) {
         auto browser = std::dynamic_pointer_cast<TWebbrowser>(window.GetActiveBrowser());
         // A new query each time, so that no run is a reload of the one before.
-        window.edURL->set_text(base + "?run=" + std::to_string(i));
+        MainWindowTestAccess::find<Gtk::Entry>(window, "edURL")
+            ->set_text(base + "?run=" + std::to_string(i));
         times.push_back(time_to_document_complete(browser, [&] { window.btnGoClick(); }));
         // Let the late work of the load (cache records, painting) pass before the next run.
         testing_support::run_for(std::chrono::milliseconds(300));
@@ -101,8 +103,9 @@ int run() {
     window->FormShow();
     rows.push_back({"start-up: show() and FormShow()", ms_since(shown), "ms", ""});
     testing_support::run_until([&] {
-        return window->WebBrowser1->ReadyState() == platform::READYSTATE_COMPLETE &&
-               !window->WebBrowser1->Busy();
+        return MainWindowTestAccess::main_browser(*window)->ReadyState() ==
+                   platform::READYSTATE_COMPLETE &&
+               !MainWindowTestAccess::main_browser(*window)->Busy();
     });
     rows.push_back({"start-up: Create() to home page complete", ms_since(start), "ms", ""});
     testing_support::run_for(std::chrono::milliseconds(500));

@@ -9,12 +9,18 @@
 TfrmMyBrowser* frmMyBrowser = nullptr;
 
 template <typename T> T* TfrmMyBrowser::find(const char* name) {
+    // Asked first, so that a missing id is told once, by the error that names it.
+    if (!gtk_builder_get_object(builder_->gobj(), name))
+        throw std::runtime_error(std::string("The window layout lacks ") + name);
     T* widget = nullptr;
     builder_->get_widget(name, widget);
     if (!widget)
-        throw std::runtime_error(std::string("The window layout lacks ") + name);
+        throw std::runtime_error(std::string("The window layout's ") + name +
+                                 " is not the kind of widget the window expects");
     return widget;
 }
+// The menu items' table (menu_items.cpp) finds its items with it too.
+template Gtk::MenuItem* TfrmMyBrowser::find<Gtk::MenuItem>(const char* name);
 
 std::unique_ptr<TfrmMyBrowser> TfrmMyBrowser::Create(const std::string& first_address) {
     // No event is handled before the main loop runs again, so the window's handlers, connected
@@ -42,9 +48,10 @@ std::unique_ptr<TfrmMyBrowser> TfrmMyBrowser::Create(const std::string& first_ad
 TfrmMyBrowser::TfrmMyBrowser(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder,
                              BrowserPtr main_browser)
     : Gtk::Window(object), WebBrowser1(std::move(main_browser)), builder_(builder) {
-    frmMyBrowser = this;
     wire_layout();
     FormCreate();
+    // Only a window that was made is the one the dialogs reach.
+    frmMyBrowser = this;
 }
 
 TfrmMyBrowser::~TfrmMyBrowser() {
@@ -109,53 +116,8 @@ void TfrmMyBrowser::wire_layout() {
     StatusPanel3 = find<Gtk::DrawingArea>("StatusPanel3");
     StatusPanel4 = find<Gtk::Label>("StatusPanel4");
     PCPopup = find<Gtk::Menu>("PCPopup");
-    CloseTab1 = find<Gtk::MenuItem>("CloseTab1");
-    DuplicateTab1 = find<Gtk::MenuItem>("DuplicateTab1");
 
-    auto item = [this](const char* name, void (TfrmMyBrowser::*handler)()) {
-        find<Gtk::MenuItem>(name)->signal_activate().connect(sigc::mem_fun(*this, handler));
-    };
-    auto submenu = [this](const char* name, void (TfrmMyBrowser::*handler)()) {
-        Gtk::MenuItem* entry = find<Gtk::MenuItem>(name);
-        entry->signal_activate().connect([this, entry, handler] { OpenMenu(*entry, handler); },
-                                         false);
-    };
-    submenu("File1", &TfrmMyBrowser::File1Click);
-    submenu("Edit2", &TfrmMyBrowser::Edit2Click);
-    submenu("View1", &TfrmMyBrowser::View1Click);
-    submenu("Extras1", &TfrmMyBrowser::Extras1Click);
-    submenu("Zoom1", &TfrmMyBrowser::Zoom1Click);
-    item("NewTabBlank", &TfrmMyBrowser::NewTabBlankClick);
-    item("Open1", &TfrmMyBrowser::Open1Click);
-    item("SaveAs1", &TfrmMyBrowser::SaveAs1Click);
-    item("Print1", &TfrmMyBrowser::Print1Click);
-    item("PrintPreview1", &TfrmMyBrowser::PrintPreview1Click);
-    item("PageSetup1", &TfrmMyBrowser::PageSetup1Click);
-    item("Properties1", &TfrmMyBrowser::Properties1Click);
-    item("OfflineMode1", &TfrmMyBrowser::OfflineMode1Click);
-    item("Exit1", &TfrmMyBrowser::Exit1Click);
-    item("Cut1", &TfrmMyBrowser::Cut1Click);
-    item("Copy1", &TfrmMyBrowser::Copy1Click);
-    item("Paste1", &TfrmMyBrowser::Paste1Click);
-    item("SelectAll1", &TfrmMyBrowser::SelectAll1Click);
-    item("Search1", &TfrmMyBrowser::Search1Click);
-    item("ViewSource1", &TfrmMyBrowser::ViewSource1Click);
-    item("DesignMode1", &TfrmMyBrowser::DesignMode1Click);
-    item("AddHTML1", &TfrmMyBrowser::AddHTML1Click);
-    item("Cookie1", &TfrmMyBrowser::Cookie1Click);
-    item("InternetOptions1", &TfrmMyBrowser::InternetOptions1Click);
-    item("N9", &TfrmMyBrowser::N9Click);
-    item("CloseTab1", &TfrmMyBrowser::CloseTab1Click);
-    item("DuplicateTab1", &TfrmMyBrowser::DuplicateTab1Click);
-    for (Gtk::Widget* child : find<Gtk::Menu>("CharacterSet1Menu")->get_children())
-        if (auto* entry = dynamic_cast<Gtk::RadioMenuItem*>(child))
-            entry->signal_activate().connect(
-                sigc::bind(sigc::mem_fun(*this, &TfrmMyBrowser::urkishWindows1Click), entry));
-    for (Gtk::Widget* child : find<Gtk::Menu>("Zoom1Menu")->get_children())
-        if (auto* entry = dynamic_cast<Gtk::MenuItem*>(child))
-            entry->signal_activate().connect(
-                sigc::bind(sigc::mem_fun(*this, &TfrmMyBrowser::Smallest1Click), entry));
-
+    wire_menu_items();
     wire_command_items();
 
     auto tool = [](Gtk::ToolButton* button, void (TfrmMyBrowser::*handler)(), TfrmMyBrowser* w) {
@@ -342,6 +304,15 @@ std::string TfrmMyBrowser::PageCaption(Gtk::Widget* page) const {
     if (auto* text = dynamic_cast<Gtk::Label*>(label))
         return text->get_text();
     return PageControl->get_tab_label_text(*page);
+}
+
+sigc::connection TfrmMyBrowser::OnMainDocumentComplete(std::function<void()> action) {
+    return WebBrowser1->DocumentComplete.connect(
+        [action = std::move(action)](platform::WebBrowser& sender, const platform::Dispatch& from,
+                                     const std::string&) {
+            if (&from == &sender.ControlInterface())
+                action();
+        });
 }
 
 void TfrmMyBrowser::activate_page_quietly(int index) {

@@ -55,14 +55,10 @@ namespace {
 // Runs once, when the main browser's top document first completes.
 void on_first_page(TfrmMyBrowser& window, const std::function<void()>& action) {
     auto connection = std::make_shared<sigc::connection>();
-    *connection = window.WebBrowser1->DocumentComplete.connect(
-        [connection, action](platform::WebBrowser& sender, const platform::Dispatch& from,
-                             const std::string&) {
-            if (&from != &sender.ControlInterface())
-                return;
-            connection->disconnect();
-            action();
-        });
+    *connection = window.OnMainDocumentComplete([connection, action] {
+        connection->disconnect();
+        action();
+    });
 }
 } // namespace
 
@@ -71,11 +67,7 @@ void ArrangeLoadReport(TfrmMyBrowser& window) {
 }
 
 void ArrangeScreenshot(TfrmMyBrowser& window, const std::string& path) {
-    window.WebBrowser1->DocumentComplete.connect([&window, path](platform::WebBrowser& sender,
-                                                                 const platform::Dispatch& from,
-                                                                 const std::string&) {
-        if (&from != &sender.ControlInterface())
-            return;
+    window.OnMainDocumentComplete([&window, path] {
         // Give the page a moment to paint before the picture is taken.
         Glib::signal_timeout().connect_once(
             [&window, path] {

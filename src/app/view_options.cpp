@@ -6,12 +6,14 @@
 
 #include <array>
 
+std::array<Gtk::CheckMenuItem*, 5> TfrmMyBrowser::text_size_items() const {
+    return {Smallest1, Small1, Medium1, Large1, Largest1};
+}
+
 namespace {
 
-// The text size level each item of the Text Size menu stands for.
-int text_size_of(const TfrmMyBrowser& window, const Gtk::MenuItem* item) {
-    const std::array<const Gtk::CheckMenuItem*, 5> by_level = {
-        window.Smallest1, window.Small1, window.Medium1, window.Large1, window.Largest1};
+// The text size level an item of the Text Size menu stands for.
+int text_size_of(const std::array<Gtk::CheckMenuItem*, 5>& by_level, const Gtk::MenuItem* item) {
     for (size_t level = 0; level < by_level.size(); ++level)
         if (by_level[level] == item)
             return static_cast<int>(level);
@@ -24,8 +26,7 @@ void TfrmMyBrowser::Zoom1Click() {
     BrowserPtr browser = GetActiveBrowser();
     if (!wbfuncs::DocumentLoaded(browser))
         return;
-    const std::array<Gtk::CheckMenuItem*, 5> by_level = {Smallest1, Small1, Medium1, Large1,
-                                                         Largest1};
+    const std::array<Gtk::CheckMenuItem*, 5> by_level = text_size_items();
     int level = wbfuncs::GetTextSize(browser) & 0x7F;
     if (level >= 0 && level < static_cast<int>(by_level.size()))
         SetMarkQuietly(*by_level[static_cast<size_t>(level)], true);
@@ -40,7 +41,8 @@ void TfrmMyBrowser::Smallest1Click(Gtk::MenuItem* Sender) {
     BrowserPtr browser = GetActiveBrowser();
     if (!wbfuncs::DocumentLoaded(browser))
         return;
-    wbfuncs::SetTextSize(browser, static_cast<std::uint8_t>(text_size_of(*this, Sender)));
+    wbfuncs::SetTextSize(browser,
+                         static_cast<std::uint8_t>(text_size_of(text_size_items(), Sender)));
     for (Gtk::Widget* child : Zoom1->get_submenu()->get_children())
         if (auto* entry = dynamic_cast<Gtk::CheckMenuItem*>(child))
             SetMarkQuietly(*entry, false);

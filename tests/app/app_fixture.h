@@ -4,6 +4,7 @@
 #include "app/message_box.h"
 #include "support/main_loop.h"
 #include "support/test_server.h"
+#include "support/window_access.h"
 
 #include "base/settings.h"
 #include "base/user_message.h"
@@ -40,8 +41,19 @@ protected:
         run_pending();
     }
 
+    // A widget of the window by its id in the layout; throws when the layout has none.
+    template <typename T> T* widget(const std::string& id) {
+        return MainWindowTestAccess::find<T>(*window, id);
+    }
+    TfrmMyBrowser::BrowserPtr& main_browser() {
+        return MainWindowTestAccess::main_browser(*window);
+    }
+    Gtk::ListStore& event_log() {
+        return *MainWindowTestAccess::find<Gtk::ListStore>(*window, "lvEventLogStore");
+    }
+
     bool home_loaded() {
-        auto b = window->WebBrowser1;
+        auto b = main_browser();
         return b->ReadyState() == platform::READYSTATE_COMPLETE &&
                b->LocationURL() == platform::kStartPageAddress && !b->Busy();
     }
@@ -53,17 +65,19 @@ protected:
         ASSERT_TRUE(run_until([&] { return !browser->Busy(); }));
     }
 
-    int tab_count() { return window->PageControl->get_n_pages(); }
-    int active_index() { return window->PageControl->get_current_page(); }
+    int tab_count() { return widget<Gtk::Notebook>("PageControl")->get_n_pages(); }
+    int active_index() { return widget<Gtk::Notebook>("PageControl")->get_current_page(); }
     std::string caption(int index) {
-        return window->PageCaption(window->PageControl->get_nth_page(index));
+        return window->PageCaption(widget<Gtk::Notebook>("PageControl")->get_nth_page(index));
     }
     // A tab switch as a user makes it (the tab-change handlers run).
-    void user_switch_to(int index) { window->PageControl->set_current_page(index); }
+    void user_switch_to(int index) {
+        widget<Gtk::Notebook>("PageControl")->set_current_page(index);
+    }
 
     std::vector<std::string> log_lines() {
         std::vector<std::string> lines;
-        for (const auto& row : window->lvEventLogStore->children()) {
+        for (const auto& row : event_log().children()) {
             Glib::ustring text;
             row.get_value(0, text);
             lines.push_back(text);

@@ -41,7 +41,7 @@ protected:
             close_windows_titled(title);
     }
     std::string page(const std::string& script) {
-        return page_eval(platform::web_view_of(*window->WebBrowser1), script);
+        return page_eval(platform::web_view_of(*main_browser()), script);
     }
 };
 
@@ -53,7 +53,7 @@ TEST_F(CommandsTest, ADocumentThatIsNotHtmlTakesOnlyTheClipboardAndGroupCommands
     server.route("/long.xml", [&](const Request&) {
         return Response{.content_type = "application/xml", .body = text};
     });
-    load(window->WebBrowser1, server.url("/long.xml"));
+    load(main_browser(), server.url("/long.xml"));
     int prints = 0;
     GtkWindow* parent = nullptr;
     platform::set_print_operation_factory([&](WebKitWebView*) {
@@ -98,24 +98,24 @@ TEST_F(CommandsTest, SaveAsWhileThePageLoadsDoesNothing) {
     server.route("/slow.html", [](const Request&) {
         return Response{.body = "<title>Slow</title>", .delay = 1500ms};
     });
-    load(window->WebBrowser1, server.url("/hello.html"));
+    load(main_browser(), server.url("/hello.html"));
     DialogResponder chooser("GtkFileChooserDialog", [](GtkWindow* dialog) {
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     });
-    window->WebBrowser1->Navigate(server.url("/slow.html"));
-    ASSERT_TRUE(run_until([&] { return window->WebBrowser1->Busy(); }));
+    main_browser()->Navigate(server.url("/slow.html"));
+    ASSERT_TRUE(run_until([&] { return main_browser()->Busy(); }));
     window->SaveAs1Click();
     run_for(200ms); // time for a file chooser, which must not come
     EXPECT_EQ(chooser.seen(), 0);
 
-    wbfuncs::WaitForBrowser(window->WebBrowser1);
-    ASSERT_TRUE(run_until([&] { return !window->WebBrowser1->Busy(); }));
+    wbfuncs::WaitForBrowser(main_browser());
+    ASSERT_TRUE(run_until([&] { return !main_browser()->Busy(); }));
     window->SaveAs1Click();
     EXPECT_EQ(chooser.seen(), 1) << "once loaded, Save As asks where to save";
 }
 
 TEST_F(CommandsTest, PrintTellsTheUserWhenCancelledOrFailed) {
-    load(window->WebBrowser1, server.url("/hello.html"));
+    load(main_browser(), server.url("/hello.html"));
     struct Case {
         Outcome outcome;
         std::vector<std::string> messages;
@@ -161,8 +161,8 @@ TEST_F(CommandsTest, PropertiesOfALocalFileAreTheFilesAndOfAnyOtherPageThePages)
         {server.url("/path-title.html"), fixture, "Properties"},
     };
     for (const Case& c : cases) {
-        load(window->WebBrowser1, c.url);
-        ASSERT_TRUE(run_until([&] { return window->WebBrowser1->LocationName() == c.title; }));
+        load(main_browser(), c.url);
+        ASSERT_TRUE(run_until([&] { return main_browser()->LocationName() == c.title; }));
         window->Properties1Click();
         GtkWindow* shown = wait_for_window(c.window);
         ASSERT_NE(shown, nullptr) << c.url;
@@ -172,8 +172,8 @@ TEST_F(CommandsTest, PropertiesOfALocalFileAreTheFilesAndOfAnyOtherPageThePages)
 }
 
 TEST_F(CommandsTest, ScrollButtonsGoToTheTopAndTheVeryBottom) {
-    load(window->WebBrowser1, server.url("/tall.html"));
-    WebKitWebView* view = platform::web_view_of(*window->WebBrowser1);
+    load(main_browser(), server.url("/tall.html"));
+    WebKitWebView* view = platform::web_view_of(*main_browser());
     world_eval(view, "globalThis.asked = []; const scroll = window.scrollTo.bind(window);"
                      "window.scrollTo = (x, y) => { asked.push([x, y]); scroll(x, y); }; 0");
     window->SpeedButtonScrollBottomClick();
@@ -204,24 +204,28 @@ std::vector<std::string> shown_tooltips() {
 
 TEST_F(CommandsTest, EventLogLineCutAtTheEdgeShowsWholeInItsTooltip) {
     // The log's page of the side panel, shown.
-    for (Gtk::Widget* child = window->lvEventLog; child->get_parent(); child = child->get_parent())
+    for (Gtk::Widget* child = widget<Gtk::TreeView>("lvEventLog"); child->get_parent();
+         child = child->get_parent())
         if (auto* pages = dynamic_cast<Gtk::Notebook*>(child->get_parent()))
             pages->set_current_page(pages->page_num(*child));
-    window->lvEventLogStore->clear();
+    event_log().clear();
     const std::string long_line = "OnDocumentComplete " + server.url("/page_a.html") +
                                   "?first=1&second=" + std::string(300, 'x');
     window->AddToEventLog("OnDownloadBegin");
     window->AddToEventLog(long_line);
-    ASSERT_TRUE(run_until([&] { return window->lvEventLog->get_allocated_width() > 1; }));
+    ASSERT_TRUE(
+        run_until([&] { return widget<Gtk::TreeView>("lvEventLog")->get_allocated_width() > 1; }));
     Gdk::Rectangle first;
     Gdk::Rectangle second;
-    window->lvEventLog->get_cell_area(Gtk::TreePath("0"), *window->lvEventLog->get_column(0),
-                                      first);
-    window->lvEventLog->get_cell_area(Gtk::TreePath("1"), *window->lvEventLog->get_column(0),
-                                      second);
+    widget<Gtk::TreeView>("lvEventLog")
+        ->get_cell_area(Gtk::TreePath("0"), *widget<Gtk::TreeView>("lvEventLog")->get_column(0),
+                        first);
+    widget<Gtk::TreeView>("lvEventLog")
+        ->get_cell_area(Gtk::TreePath("1"), *widget<Gtk::TreeView>("lvEventLog")->get_column(0),
+                        second);
     ASSERT_GT(second.get_height(), 0);
     // Cell areas are in the list's bin window: its header is hidden, so they are the widget's.
-    GtkWidget* list = GTK_WIDGET(window->lvEventLog->gobj());
+    GtkWidget* list = GTK_WIDGET(widget<Gtk::TreeView>("lvEventLog")->gobj());
     xdo::move(list, second.get_x() + 20, second.get_y() + second.get_height() / 2);
     EXPECT_TRUE(run_until([&] { return shown_tooltips() == std::vector<std::string>{long_line}; }))
         << "tooltips: " << shown_tooltips().size();

@@ -20,7 +20,7 @@ TEST_F(AppTest, CookiesShowsThePagesCookiesAsItsDocumentGivesThem) {
         {server.url("/cookies/two.html"), "a=1; b=2"},
     };
     for (const Case& c : cases) {
-        load(window->WebBrowser1, c.url);
+        load(main_browser(), c.url);
         messages.clear();
         window->Cookie1Click();
         EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.url;

@@ -24,7 +24,7 @@ protected:
 };
 
 TEST_F(EventsTest, FramesGetOneLineEachAndTheTopDocumentOne) {
-    window->edURL->set_text(server.url("/frames.html"));
+    widget<Gtk::Entry>("edURL")->set_text(server.url("/frames.html"));
     window->btnGoClick();
     ASSERT_TRUE(run_until([&] {
         auto l = log_lines();
@@ -40,15 +40,15 @@ TEST_F(EventsTest, FramesGetOneLineEachAndTheTopDocumentOne) {
     EXPECT_EQ(
         std::count(lines.begin(), lines.end(), "OnDocumentComplete " + server.url("/frames.html")),
         1);
-    EXPECT_EQ(window->StatusPanel0->get_text(), "");
-    EXPECT_FALSE(window->ToolBtnStop->get_sensitive());
-    EXPECT_EQ(window->edURL->get_text(), server.url("/frames.html"));
+    EXPECT_EQ(widget<Gtk::Label>("StatusPanel0")->get_text(), "");
+    EXPECT_FALSE(widget<Gtk::ToolButton>("ToolBtnStop")->get_sensitive());
+    EXPECT_EQ(widget<Gtk::Entry>("edURL")->get_text(), server.url("/frames.html"));
 }
 
 TEST_F(EventsTest, FollowingALinkInTheFirstTabStartsTheLogAfresh) {
-    load(window->WebBrowser1, server.url("/page_a.html"));
+    load(main_browser(), server.url("/page_a.html"));
     window->AddToEventLog("earlier");
-    page_start(platform::web_view_of(*window->WebBrowser1),
+    page_start(platform::web_view_of(*main_browser()),
                "document.getElementById('next').click()");
     ASSERT_TRUE(run_until([&] {
         auto l = log_lines();
@@ -57,14 +57,14 @@ TEST_F(EventsTest, FollowingALinkInTheFirstTabStartsTheLogAfresh) {
     auto lines = log_lines();
     EXPECT_EQ(lines.front(), "OnBeforeNavigate2 " + server.url("/page_b.html"));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "earlier"), 0);
-    EXPECT_EQ(window->edURL->get_text(), server.url("/page_b.html"));
+    EXPECT_EQ(widget<Gtk::Entry>("edURL")->get_text(), server.url("/page_b.html"));
 }
 
 TEST_F(EventsTest, FollowingALinkInANewTabOnlyAppends) {
     window->CreateBrowserTab(server.url("/page_a.html"), "Second");
     auto second = window->GetActiveBrowser();
-    window->edURL->set_text("typed");
-    window->lvEventLogStore->clear();
+    widget<Gtk::Entry>("edURL")->set_text("typed");
+    event_log().clear();
     window->AddToEventLog("earlier");
     page_start(platform::web_view_of(*second), "document.getElementById('next').click()");
     ASSERT_TRUE(run_until([&] {
@@ -75,10 +75,11 @@ TEST_F(EventsTest, FollowingALinkInANewTabOnlyAppends) {
     EXPECT_EQ(lines,
               (std::vector<std::string>{"earlier", "OnDownloadBegin",
                                         "OnDocumentComplete " + server.url("/page_b.html")}));
-    EXPECT_EQ(window->edURL->get_text(), "typed") << "no address update inside a new tab";
+    EXPECT_EQ(widget<Gtk::Entry>("edURL")->get_text(), "typed")
+        << "no address update inside a new tab";
     user_switch_to(0);
     user_switch_to(1);
-    EXPECT_EQ(window->edURL->get_text(), server.url("/page_b.html"));
+    EXPECT_EQ(widget<Gtk::Entry>("edURL")->get_text(), server.url("/page_b.html"));
 }
 
 TEST_F(EventsTest, ATitleInABackgroundTabChangesTheCaption) {
@@ -94,39 +95,40 @@ TEST_F(EventsTest, ATitleInABackgroundTabChangesTheCaption) {
 }
 
 TEST_F(EventsTest, ProgressShowsThePercentage) {
-    auto& b = *window->WebBrowser1;
+    auto& b = *main_browser();
     window->WebBrowser1ProgressChange(b, 50, 200);
-    EXPECT_DOUBLE_EQ(window->ProgressBar1->get_fraction(), 0.25);
-    EXPECT_EQ(window->StatusPanel0->get_text(), "25 % loaded...");
+    EXPECT_DOUBLE_EQ(widget<Gtk::ProgressBar>("ProgressBar1")->get_fraction(), 0.25);
+    EXPECT_EQ(widget<Gtk::Label>("StatusPanel0")->get_text(), "25 % loaded...");
     window->WebBrowser1ProgressChange(b, 7, 0);
-    EXPECT_DOUBLE_EQ(window->ProgressBar1->get_fraction(), 0.25);
-    EXPECT_EQ(window->StatusPanel0->get_text(), "25 % loaded...");
+    EXPECT_DOUBLE_EQ(widget<Gtk::ProgressBar>("ProgressBar1")->get_fraction(), 0.25);
+    EXPECT_EQ(widget<Gtk::Label>("StatusPanel0")->get_text(), "25 % loaded...");
 }
 
 TEST_F(EventsTest, BackAndForwardFollowTheCommandState) {
-    load(window->WebBrowser1, server.url("/page_a.html"));
-    EXPECT_TRUE(window->ToolbtnBack->get_sensitive());
-    EXPECT_TRUE(window->WebBrowser1->CanGoBack);
-    window->WebBrowser1->GoBack();
-    ASSERT_TRUE(run_until([&] { return window->ToolBtnForward->get_sensitive(); }));
-    EXPECT_TRUE(window->WebBrowser1->CanGoForward);
+    load(main_browser(), server.url("/page_a.html"));
+    EXPECT_TRUE(widget<Gtk::ToolButton>("ToolbtnBack")->get_sensitive());
+    EXPECT_TRUE(main_browser()->CanGoBack);
+    main_browser()->GoBack();
+    ASSERT_TRUE(
+        run_until([&] { return widget<Gtk::ToolButton>("ToolBtnForward")->get_sensitive(); }));
+    EXPECT_TRUE(main_browser()->CanGoForward);
     // A new tab starts with neither; switching to it shows its own state.
     window->CreateBrowserTab("", "Empty");
     user_switch_to(0);
     user_switch_to(1);
-    EXPECT_FALSE(window->ToolbtnBack->get_sensitive());
-    EXPECT_FALSE(window->ToolBtnForward->get_sensitive());
+    EXPECT_FALSE(widget<Gtk::ToolButton>("ToolbtnBack")->get_sensitive());
+    EXPECT_FALSE(widget<Gtk::ToolButton>("ToolBtnForward")->get_sensitive());
 }
 
 // A new tab's page tells its own state: no Back, and its address for a caption when it has no
 // title.
 TEST_F(EventsTest, ANewTabShowsItsOwnBackStateAndCaption) {
-    load(window->WebBrowser1, server.url("/page_a.html"));
-    ASSERT_TRUE(window->ToolbtnBack->get_sensitive());
+    load(main_browser(), server.url("/page_a.html"));
+    ASSERT_TRUE(widget<Gtk::ToolButton>("ToolbtnBack")->get_sensitive());
     ASSERT_EQ(window->get_title(), "Zelvane - Page A");
     window->CreateBrowserTab(server.url("/text.txt"), "Text");
-    EXPECT_FALSE(window->ToolbtnBack->get_sensitive());
-    EXPECT_FALSE(window->ToolBtnForward->get_sensitive());
+    EXPECT_FALSE(widget<Gtk::ToolButton>("ToolbtnBack")->get_sensitive());
+    EXPECT_FALSE(widget<Gtk::ToolButton>("ToolBtnForward")->get_sensitive());
     EXPECT_TRUE(run_until([&] {
         return window->get_title() == "Zelvane - " + server.url("/text.txt");
     })) << window->get_title();
@@ -134,20 +136,20 @@ TEST_F(EventsTest, ANewTabShowsItsOwnBackStateAndCaption) {
 }
 
 TEST_F(EventsTest, StatusTextShowsTheLinkUnderTheMouse) {
-    auto& b = *window->WebBrowser1;
+    auto& b = *main_browser();
     window->WebBrowser1StatusTextChange(b, "http://example.org/link");
-    EXPECT_EQ(window->StatusPanel1->get_text(), "http://example.org/link");
+    EXPECT_EQ(widget<Gtk::Label>("StatusPanel1")->get_text(), "http://example.org/link");
 }
 
 TEST_F(EventsTest, PageOptionsAreReappliedToTheActivePageAfterAnyDownload) {
-    load(window->WebBrowser1, server.url("/page_a.html"));
+    load(main_browser(), server.url("/page_a.html"));
     window->CreateBrowserTab("", "Other");
     auto other_tab = window->GetActiveBrowser();
     user_switch_to(0);
-    window->chkNoScrollBars->set_active(true);
-    window->chk3DBorderStyle->set_active(true);
+    widget<Gtk::CheckButton>("chkNoScrollBars")->set_active(true);
+    widget<Gtk::CheckButton>("chk3DBorderStyle")->set_active(true);
     load(other_tab, server.url("/page_b.html"));
-    WebKitWebView* active = platform::web_view_of(*window->WebBrowser1);
+    WebKitWebView* active = platform::web_view_of(*main_browser());
     EXPECT_EQ(page_eval(active, "document.body.style.overflow"), "\"hidden\"");
     EXPECT_EQ(page_eval(active, "document.body.style.borderStyle"), "\"none\"");
     EXPECT_EQ(page_eval(platform::web_view_of(*other_tab), "document.body.style.overflow"), "\"\"");

@@ -80,9 +80,9 @@ TEST(FilterDecision, FollowsTheStepsInOrder) {
 
 TEST_F(AppTest, CtrlNInTheAddressBarDuplicatesTheTab) {
     ASSERT_TRUE(xdo::focus(window->gobj()));
-    window->edURL->set_text("typed");
-    window->edURL->grab_focus();
-    window->edURL->set_position(-1);
+    widget<Gtk::Entry>("edURL")->set_text("typed");
+    widget<Gtk::Entry>("edURL")->grab_focus();
+    widget<Gtk::Entry>("edURL")->set_position(-1);
     xdo::key("ctrl+n");
     ASSERT_TRUE(run_until([&] { return tab_count() == 3; }));
     EXPECT_EQ(caption(1), "New Browser");
@@ -91,25 +91,25 @@ TEST_F(AppTest, CtrlNInTheAddressBarDuplicatesTheTab) {
         auto b = window->GetActiveBrowser();
         return b && b->LocationURL() == platform::kStartPageAddress;
     }));
-    EXPECT_EQ(window->edURL->get_text(), "typed") << "the N reached the address bar";
+    EXPECT_EQ(widget<Gtk::Entry>("edURL")->get_text(), "typed") << "the N reached the address bar";
 }
 
 TEST_F(AppTest, CtrlNWithoutDocumentPassesOn) {
     window->CreateBrowserTab("", "Empty");
     ASSERT_EQ(tab_count(), 3);
     ASSERT_TRUE(xdo::focus(window->gobj()));
-    window->edURL->set_text("");
-    window->edURL->grab_focus();
+    widget<Gtk::Entry>("edURL")->set_text("");
+    widget<Gtk::Entry>("edURL")->grab_focus();
     xdo::key("ctrl+n");
     run_for(300ms); // time for a tab that must not open
     EXPECT_EQ(tab_count(), 3);
 }
 
 TEST_F(AppTest, TabStaysInsideThePage) {
-    load(window->WebBrowser1, server.url("/form.html"));
+    load(main_browser(), server.url("/form.html"));
     ASSERT_TRUE(xdo::focus(window->gobj()));
-    wbfuncs::FocusDocument(window->WebBrowser1);
-    WebKitWebView* view = platform::web_view_of(*window->WebBrowser1);
+    wbfuncs::FocusDocument(main_browser());
+    WebKitWebView* view = platform::web_view_of(*main_browser());
     page_eval(view, "document.getElementById('first').focus()");
     for (int i = 0; i < 5; ++i) {
         xdo::key("Tab");
@@ -119,7 +119,7 @@ TEST_F(AppTest, TabStaysInsideThePage) {
                    std::to_string(i + 1);
         })) << "Tab "
             << i + 1;
-        EXPECT_TRUE(window->WebBrowser1->widget().is_ancestor(*window->get_focus()) ||
+        EXPECT_TRUE(main_browser()->widget().is_ancestor(*window->get_focus()) ||
                     window->get_focus()->gobj() == GTK_WIDGET(view))
             << "focus left the page after Tab " << i + 1;
     }
@@ -128,17 +128,17 @@ TEST_F(AppTest, TabStaysInsideThePage) {
 }
 
 TEST_F(AppTest, NoPopupMenuKeepsRightClicksFromThePage) {
-    load(window->WebBrowser1, server.url("/form.html"));
-    WebKitWebView* view = platform::web_view_of(*window->WebBrowser1);
+    load(main_browser(), server.url("/form.html"));
+    WebKitWebView* view = platform::web_view_of(*main_browser());
     page_eval(view, "window.menus = 0; document.addEventListener('contextmenu', (e) => {"
                     " window.menus++; e.preventDefault(); })");
     ASSERT_TRUE(xdo::focus(window->gobj()));
-    window->chkDisablePopupMenu->set_active(true);
+    widget<Gtk::CheckButton>("chkDisablePopupMenu")->set_active(true);
     xdo::right_click(GTK_WIDGET(view), 200, 200);
     run_for(300ms); // time for the click to reach the page, which it must not
     EXPECT_EQ(page_eval(view, "window.menus"), "0");
     // With the box cleared the page sees right clicks again.
-    window->chkDisablePopupMenu->set_active(false);
+    widget<Gtk::CheckButton>("chkDisablePopupMenu")->set_active(false);
     xdo::right_click(GTK_WIDGET(view), 200, 200);
     EXPECT_TRUE(run_until([&] { return page_eval(view, "window.menus") == "1"; }, 3s));
 }

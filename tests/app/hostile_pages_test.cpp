@@ -49,7 +49,7 @@ protected:
                         return true;
             return false;
         };
-        return shown(window->WebBrowser1->widget());
+        return shown(main_browser()->widget());
     }
     // Types an address and presses GO from the main loop, as a user would; tells when the
     // handler has returned.
@@ -59,7 +59,7 @@ protected:
                 bool& flag;
                 ~Left() { flag = true; }
             } left{returned};
-            window->edURL->set_text(address);
+            widget<Gtk::Entry>("edURL")->set_text(address);
             window->btnGoClick();
         });
     }
@@ -96,7 +96,7 @@ TEST_F(HostileAppTest, ExitEndsEveryWaitQuietly) {
         }
         server.clear_requests();
         if (!c.first.empty())
-            load(window->WebBrowser1, c.first);
+            load(main_browser(), c.first);
         ASSERT_TRUE(run_until(c.started)) << c.what;
         // What the page did before GO (a hung page is told once) is not what this test is about.
         messages.clear();
@@ -124,7 +124,7 @@ TEST_F(HostileAppTest, ExitEndsEveryWaitQuietly) {
 // Home load, and the page's failure is told once.
 TEST_F(HostileAppTest, HungPageIsToldOnceAndStopEndsIt) {
     serve("/spin.html", kSpin);
-    auto browser = window->WebBrowser1;
+    auto browser = main_browser();
     load(browser, server.url("/spin.html"));
     ASSERT_TRUE(run_until([&] { return spinning(); }));
     // Menus ask the page for their state; the hung page answers none of them.
@@ -137,7 +137,7 @@ TEST_F(HostileAppTest, HungPageIsToldOnceAndStopEndsIt) {
     }
     ASSERT_TRUE(browser->Hung());
     EXPECT_EQ(messages, std::vector<std::string>{"The page did not answer"});
-    EXPECT_TRUE(window->ToolBtnStop->get_sensitive());
+    EXPECT_TRUE(widget<Gtk::ToolButton>("ToolBtnStop")->get_sensitive());
     window->ToolBtnStopClick();
     ASSERT_TRUE(run_until([&] { return !browser->Hung() && !browser->Busy(); }));
     window->ToolBtnHomeClick();
@@ -148,11 +148,11 @@ TEST_F(HostileAppTest, HungPageIsToldOnceAndStopEndsIt) {
 // behind: the address bar takes keys again.
 TEST_F(HostileAppTest, MenuThatFailsToOpenLeavesNothingBehind) {
     serve("/alerts.html", kAlerts);
-    load(window->WebBrowser1, server.url("/alerts.html"));
+    load(main_browser(), server.url("/alerts.html"));
     ASSERT_TRUE(run_until([&] { return dialog_shown(); }));
     ASSERT_TRUE(xdo::focus(window->gobj()));
     Gtk::MenuItem* edit = nullptr;
-    for (Gtk::Widget* child : window->MainMenu1->get_children())
+    for (Gtk::Widget* child : widget<Gtk::MenuBar>("MainMenu1")->get_children())
         if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_label() == "_Edit")
             edit = item;
     ASSERT_NE(edit, nullptr);
@@ -164,34 +164,33 @@ TEST_F(HostileAppTest, MenuThatFailsToOpenLeavesNothingBehind) {
     EXPECT_FALSE(edit->get_submenu()->get_visible());
     EXPECT_EQ(gtk_grab_get_current(), nullptr);
     // Keys reach the address bar again.
-    window->edURL->grab_focus();
-    window->edURL->set_text("");
+    widget<Gtk::Entry>("edURL")->grab_focus();
+    widget<Gtk::Entry>("edURL")->set_text("");
     xdo::type("abc");
-    EXPECT_TRUE(run_until([&] { return window->edURL->get_text() == "abc"; }));
+    EXPECT_TRUE(run_until([&] { return widget<Gtk::Entry>("edURL")->get_text() == "abc"; }));
 }
 
 // A page that keeps navigating does not overwrite the address the user is typing, and GO
 // takes the user away from it.
 TEST_F(HostileAppTest, TypingDuringARedirectLoopIsKept) {
     serve("/refresh.html", "<!DOCTYPE html><meta http-equiv=refresh content=0><body>again");
-    window->WebBrowser1->Navigate(server.url("/refresh.html"));
+    main_browser()->Navigate(server.url("/refresh.html"));
     ASSERT_TRUE(run_until([&] { return server.request_count("/refresh.html") >= 5; }));
     ASSERT_TRUE(xdo::focus(window->gobj()));
-    window->edURL->grab_focus();
+    widget<Gtk::Entry>("edURL")->grab_focus();
     const std::string typed = server.url("/page_b.html");
     // As users do: select what the bar shows, then type over it.
     xdo::key("ctrl+a");
     xdo::type(typed);
     run_for(500ms); // time for the loop to overwrite the address, which it must not
-    EXPECT_EQ(window->edURL->get_text(), typed);
+    EXPECT_EQ(widget<Gtk::Entry>("edURL")->get_text(), typed);
     xdo::key("Return");
-    ASSERT_TRUE(run_until([&] {
-        return window->WebBrowser1->LocationURL() == typed && !window->WebBrowser1->Busy();
-    }));
+    ASSERT_TRUE(run_until(
+        [&] { return main_browser()->LocationURL() == typed && !main_browser()->Busy(); }));
     int count = server.request_count("/refresh.html");
     run_for(500ms); // time for the loop's next round, which must not come
     EXPECT_EQ(server.request_count("/refresh.html"), count);
-    EXPECT_EQ(window->edURL->get_text(), typed);
+    EXPECT_EQ(widget<Gtk::Entry>("edURL")->get_text(), typed);
 }
 
 // Addresses that fail to load, or load as something else, end GO at once with a page (ours or
@@ -217,7 +216,7 @@ TEST_F(HostileAppTest, FailingAddressesLeaveNoMessage) {
     for (const Case& c : cases) {
         platform::set_offline(c.offline);
         for (int round = 0; round < 3; ++round) {
-            window->edURL->set_text(c.address);
+            widget<Gtk::Entry>("edURL")->set_text(c.address);
             window->btnGoClick();
             // Opening the menus asks the document for their state.
             try {

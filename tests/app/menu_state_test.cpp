@@ -19,11 +19,13 @@ using namespace std::chrono_literals;
 class MenuStateTest : public AppTest {
 protected:
     std::vector<Gtk::MenuItem*> managed_items() {
-        auto* w = window.get();
-        return {w->Print1,      w->PrintPreview1, w->PageSetup1,       w->Properties1,
-                w->SaveAs1,     w->Copy1,         w->Paste1,           w->Cut1,
-                w->SelectAll1,  w->Search1,       w->DesignMode1,      w->CharacterSet1,
-                w->ViewSource1, w->AddHTML1,      w->InternetOptions1, w->Cookie1};
+        std::vector<Gtk::MenuItem*> items;
+        for (const char* id :
+             {"Print1", "PrintPreview1", "PageSetup1", "Properties1", "SaveAs1", "Copy1", "Paste1",
+              "Cut1", "SelectAll1", "Search1", "DesignMode1", "CharacterSet1", "ViewSource1",
+              "AddHTML1", "InternetOptions1", "Cookie1"})
+            items.push_back(widget<Gtk::MenuItem>(id));
+        return items;
     }
     void open_all_menus() {
         window->File1Click();
@@ -33,12 +35,13 @@ protected:
     }
     // The top item of the menu bar, as a user opens it.
     Gtk::MenuItem* top_item(int index) {
-        return static_cast<Gtk::MenuItem*>(window->MainMenu1->get_children()[index]);
+        return static_cast<Gtk::MenuItem*>(
+            widget<Gtk::MenuBar>("MainMenu1")->get_children()[index]);
     }
 };
 
 TEST_F(MenuStateTest, EditAsksCopyPasteCutInOrderAndEachAnswerSetsItsItem) {
-    auto b = window->WebBrowser1;
+    auto b = main_browser();
     load(b, server.url("/editing.html"));
     WebKitWebView* view = platform::web_view_of(*b);
     world_eval(view,
@@ -60,27 +63,27 @@ TEST_F(MenuStateTest, EditAsksCopyPasteCutInOrderAndEachAnswerSetsItsItem) {
         window->Edit2Click();
         EXPECT_EQ(world_eval(view, "asked"), R"(["Copy","Paste","Cut"])") << c.state;
         std::string combination;
-        for (auto [item, name] :
-             {std::pair{window->Copy1, "Copy"}, std::pair{window->Paste1, "Paste"},
-              std::pair{window->Cut1, "Cut"}}) {
+        for (auto [item, name] : {std::pair{widget<Gtk::MenuItem>("Copy1"), "Copy"},
+                                  std::pair{widget<Gtk::MenuItem>("Paste1"), "Paste"},
+                                  std::pair{widget<Gtk::MenuItem>("Cut1"), "Cut"}}) {
             std::string answer =
                 page_eval(view, std::string("document.queryCommandEnabled('") + name + "')");
             EXPECT_EQ(item->get_sensitive() ? "true" : "false", answer) << c.state << ": " << name;
             combination += answer + " ";
         }
         combinations.insert(combination);
-        EXPECT_TRUE(window->SelectAll1->get_sensitive());
-        EXPECT_TRUE(window->Search1->get_sensitive());
+        EXPECT_TRUE(widget<Gtk::MenuItem>("SelectAll1")->get_sensitive());
+        EXPECT_TRUE(widget<Gtk::MenuItem>("Search1")->get_sensitive());
     }
     // The states give the items different answers, so each item is seen to follow its own.
     EXPECT_GE(combinations.size(), 2u);
 }
 
 TEST_F(MenuStateTest, WithoutABrowserOrADocumentEveryManagedItemIsOff) {
-    load(window->WebBrowser1, server.url("/hello.html"));
+    load(main_browser(), server.url("/hello.html"));
     open_all_menus();
     for (Gtk::MenuItem* item : managed_items()) {
-        if (item != window->Cut1 && item != window->Paste1) {
+        if (item != widget<Gtk::MenuItem>("Cut1") && item != widget<Gtk::MenuItem>("Paste1")) {
             EXPECT_TRUE(item->get_sensitive()) << item->get_label();
         }
     }
@@ -93,22 +96,22 @@ TEST_F(MenuStateTest, WithoutABrowserOrADocumentEveryManagedItemIsOff) {
     load(window->GetActiveBrowser(), server.url("/hello.html"));
     open_all_menus();
     user_switch_to(2); // Document Info, acting on the browser left last
-    window->FLastBrowser.reset();
+    MainWindowTestAccess::last_browser(*window).reset();
     ASSERT_EQ(window->GetActiveBrowser(), nullptr);
     open_all_menus();
     for (Gtk::MenuItem* item : managed_items())
         EXPECT_FALSE(item->get_sensitive()) << "no browser: " << item->get_label();
-    EXPECT_TRUE(window->Zoom1->get_sensitive()) << "Text Size is never turned off";
+    EXPECT_TRUE(widget<Gtk::MenuItem>("Zoom1")->get_sensitive()) << "Text Size is never turned off";
     EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(MenuStateTest, ADocumentThatIsNotHtmlFailsTheEditMenuAlone) {
-    load(window->WebBrowser1, server.url("/hello.html"));
+    load(main_browser(), server.url("/hello.html"));
     top_item(1)->activate(); // Edit
-    const bool copy = window->Copy1->get_sensitive();
-    window->SelectAll1->set_sensitive(false);
+    const bool copy = widget<Gtk::MenuItem>("Copy1")->get_sensitive();
+    widget<Gtk::MenuItem>("SelectAll1")->set_sensitive(false);
 
-    load(window->WebBrowser1, server.url("/data.xml"));
+    load(main_browser(), server.url("/data.xml"));
     messages.clear(); // loading it applies the body options, which fail the same way
     top_item(1)->activate();
     // Told once the menu is out of the way: not while it shows, longer than the program waits
@@ -119,15 +122,18 @@ TEST_F(MenuStateTest, ADocumentThatIsNotHtmlFailsTheEditMenuAlone) {
     top_item(1)->get_submenu()->popdown();
     EXPECT_TRUE(run_until([&] { return !messages.empty(); }));
     EXPECT_EQ(messages, std::vector<std::string>{"Interface not supported"});
-    EXPECT_EQ(window->Copy1->get_sensitive(), copy) << "the items keep their last states";
-    EXPECT_FALSE(window->SelectAll1->get_sensitive());
+    EXPECT_EQ(widget<Gtk::MenuItem>("Copy1")->get_sensitive(), copy)
+        << "the items keep their last states";
+    EXPECT_FALSE(widget<Gtk::MenuItem>("SelectAll1")->get_sensitive());
 
     for (int menu : {0, 2, 3}) {
         top_item(menu)->activate();
         top_item(menu)->get_submenu()->popdown();
     }
-    for (Gtk::MenuItem* item : {window->Print1, window->SaveAs1, window->ViewSource1,
-                                window->CharacterSet1, window->Cookie1, window->InternetOptions1})
+    for (Gtk::MenuItem* item :
+         {widget<Gtk::MenuItem>("Print1"), widget<Gtk::MenuItem>("SaveAs1"),
+          widget<Gtk::MenuItem>("ViewSource1"), widget<Gtk::MenuItem>("CharacterSet1"),
+          widget<Gtk::MenuItem>("Cookie1"), widget<Gtk::MenuItem>("InternetOptions1")})
         EXPECT_TRUE(item->get_sensitive()) << item->get_label();
     run_for(500ms); // time for a second message, which must not come
     EXPECT_EQ(messages.size(), 1u);
@@ -138,25 +144,25 @@ TEST_F(MenuStateTest, OfflineModeTakesTheProgramOffTheNetworkAndTheMarkIsReadBac
         ~Online() { platform::set_offline(false); }
     } online;
     const std::string url = server.url("/page_a.html");
-    window->OfflineMode1->activate(); // as a user chooses it
-    EXPECT_TRUE(window->OfflineMode1->get_active());
+    widget<Gtk::CheckMenuItem>("OfflineMode1")->activate(); // as a user chooses it
+    EXPECT_TRUE(widget<Gtk::CheckMenuItem>("OfflineMode1")->get_active());
     EXPECT_TRUE(platform::is_offline());
 
-    window->edURL->set_text(url);
+    widget<Gtk::Entry>("edURL")->set_text(url);
     window->btnGoClick();
     EXPECT_EQ(server.requests().size(), 0u);
-    EXPECT_EQ(page_eval(platform::web_view_of(*window->WebBrowser1),
+    EXPECT_EQ(page_eval(platform::web_view_of(*main_browser()),
                         "document.getElementById('address').textContent"),
               platform::Json(url).dump());
 
     // Another part of the program goes online; the mark follows when the File menu opens.
     platform::set_offline(false);
-    EXPECT_TRUE(window->OfflineMode1->get_active());
+    EXPECT_TRUE(widget<Gtk::CheckMenuItem>("OfflineMode1")->get_active());
     top_item(0)->activate();
-    EXPECT_FALSE(window->OfflineMode1->get_active());
+    EXPECT_FALSE(widget<Gtk::CheckMenuItem>("OfflineMode1")->get_active());
 
     window->btnGoClick();
-    EXPECT_EQ(page_eval(platform::web_view_of(*window->WebBrowser1), "document.title"),
+    EXPECT_EQ(page_eval(platform::web_view_of(*main_browser()), "document.title"),
               "\"Page A\"");
     EXPECT_EQ(server.request_count("/page_a.html"), 1);
 }
@@ -167,13 +173,14 @@ TEST_F(MenuStateTest, AUserOpeningTheFileMenuSeesTheStateOfTheMoment) {
     } online;
     platform::set_offline(true);
     window->CreateBrowserTab("", "No document");
-    ASSERT_FALSE(window->OfflineMode1->get_active());
-    ASSERT_TRUE(window->Print1->get_sensitive());
+    ASSERT_FALSE(widget<Gtk::CheckMenuItem>("OfflineMode1")->get_active());
+    ASSERT_TRUE(widget<Gtk::MenuItem>("Print1")->get_sensitive());
     ASSERT_TRUE(xdo::focus(window->gobj()));
     xdo::click(GTK_WIDGET(top_item(0)->gobj()), 10, 5);
-    EXPECT_TRUE(run_until([&] { return window->OfflineMode1->get_mapped(); }));
-    EXPECT_TRUE(window->OfflineMode1->get_active());
-    EXPECT_FALSE(window->Print1->get_sensitive());
+    EXPECT_TRUE(
+        run_until([&] { return widget<Gtk::CheckMenuItem>("OfflineMode1")->get_mapped(); }));
+    EXPECT_TRUE(widget<Gtk::CheckMenuItem>("OfflineMode1")->get_active());
+    EXPECT_FALSE(widget<Gtk::MenuItem>("Print1")->get_sensitive());
     xdo::key("Escape");
 }
 

@@ -22,7 +22,7 @@ TMenuItem* item_named(Gtk::MenuItem* parent, const std::string& caption) {
 
 TEST_F(AppTest, ChosenFavoriteOpensInTheActiveTab) {
     write_url(platform::FavoritesDirectory() / "Tools" / "Page B.url", server.url("/page_b.html"));
-    TFavoritesMenu& menu = *window->FFavoritesMenu;
+    TFavoritesMenu& menu = MainWindowTestAccess::favorites_menu(*window);
     menu.RefreshMenu();
     menu.SubmenuOpening(menu.RootItem());
     TMenuItem* tools = item_named(menu.RootItem(), "Tools");
@@ -31,8 +31,8 @@ TEST_F(AppTest, ChosenFavoriteOpensInTheActiveTab) {
     ASSERT_TRUE(item_named(tools, "Page B"));
     item_named(tools, "Page B")->activate();
     EXPECT_TRUE(run_until([&] {
-        return window->WebBrowser1->LocationURL() == server.url("/page_b.html") &&
-               !window->WebBrowser1->Busy();
+        return main_browser()->LocationURL() == server.url("/page_b.html") &&
+               !main_browser()->Busy();
     }));
     // "Add to Favorites" of the menu has no browser to take the page from.
     item_named(menu.RootItem(), "Add to Favorites")->activate();
@@ -40,9 +40,9 @@ TEST_F(AppTest, ChosenFavoriteOpensInTheActiveTab) {
 }
 
 TEST_F(AppTest, VisitedPageIsInTheHistoryMenu) {
-    load(window->WebBrowser1, server.url("/page_a.html"));
-    load(window->WebBrowser1, server.url("/page_b.html"));
-    THistoryMenu& menu = *window->FHistoryMenu;
+    load(main_browser(), server.url("/page_a.html"));
+    load(main_browser(), server.url("/page_b.html"));
+    THistoryMenu& menu = MainWindowTestAccess::history_menu(*window);
     menu.RefreshMenu();
     menu.SubmenuOpening(menu.RootItem());
     TMenuItem* today = item_named(menu.RootItem(), "Today");
@@ -56,16 +56,16 @@ TEST_F(AppTest, VisitedPageIsInTheHistoryMenu) {
     EXPECT_EQ(page->Hint(), server.url("/page_a.html"));
     page->activate();
     EXPECT_TRUE(run_until([&] {
-        return window->WebBrowser1->LocationURL() == server.url("/page_a.html") &&
-               !window->WebBrowser1->Busy();
+        return main_browser()->LocationURL() == server.url("/page_a.html") &&
+               !main_browser()->Busy();
     }));
     EXPECT_EQ(menu.Entries().size(), 1u); // rebuilt: only "Today" again
 }
 
 TEST_F(AppTest, ControlDFilesTheActivePage) {
-    load(window->WebBrowser1, server.url("/page_a.html"));
+    load(main_browser(), server.url("/page_a.html"));
     ASSERT_TRUE(xdo::focus(window->gobj()));
-    wbfuncs::FocusDocument(window->WebBrowser1);
+    wbfuncs::FocusDocument(main_browser());
     std::string offered;
     when_shown<platform::AddFavoriteDialog>([&](platform::AddFavoriteDialog& dialog) {
         offered = dialog.NameEntry.get_text();
@@ -77,7 +77,7 @@ TEST_F(AppTest, ControlDFilesTheActivePage) {
     EXPECT_EQ(offered, "Page A");
     EXPECT_NE(read_file(file).find("URL=" + server.url("/page_a.html")), std::string::npos);
     // The key's handler, which filed the page and refreshed the menu, has returned by now.
-    TFavoritesMenu& menu = *window->FFavoritesMenu;
+    TFavoritesMenu& menu = MainWindowTestAccess::favorites_menu(*window);
     menu.SubmenuOpening(menu.RootItem());
     EXPECT_TRUE(item_named(menu.RootItem(), "Page A")); // the menu was refreshed
 }

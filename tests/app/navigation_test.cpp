@@ -15,26 +15,26 @@ using namespace std::chrono_literals;
 
 TEST_F(AppTest, GoWithEmptyAddressDoesNothing) {
     window->AddToEventLog("kept");
-    window->edURL->set_text("");
+    widget<Gtk::Entry>("edURL")->set_text("");
     window->btnGoClick();
     EXPECT_EQ(log_lines().back(), "kept");
-    EXPECT_EQ(window->WebBrowser1->LocationURL(), platform::kStartPageAddress);
+    EXPECT_EQ(main_browser()->LocationURL(), platform::kStartPageAddress);
 }
 
 TEST_F(AppTest, GoReplacesTheCurrentHistoryEntryAndFocusesThePage) {
-    load(window->WebBrowser1, server.url("/page_a.html"));
-    load(window->WebBrowser1, server.url("/page_b.html"));
+    load(main_browser(), server.url("/page_a.html"));
+    load(main_browser(), server.url("/page_b.html"));
     window->AddToEventLog("old line");
-    window->edURL->set_text(server.url("/page_c.html"));
+    widget<Gtk::Entry>("edURL")->set_text(server.url("/page_c.html"));
     window->btnGoClick();
-    auto b = window->WebBrowser1;
+    auto b = main_browser();
     EXPECT_EQ(b->LocationURL(), server.url("/page_c.html"));
     EXPECT_EQ(b->ReadyState(), platform::READYSTATE_COMPLETE);
     auto lines = log_lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "old line"), 0) << "the log was cleared";
     EXPECT_EQ(window->get_focus()->gobj(), GTK_WIDGET(platform::web_view_of(*b)));
 
-    ASSERT_TRUE(window->ToolbtnBack->get_sensitive());
+    ASSERT_TRUE(widget<Gtk::ToolButton>("ToolbtnBack")->get_sensitive());
     window->ToolbtnBackClick();
     ASSERT_TRUE(run_until([&] { return b->LocationURL() == server.url("/page_a.html"); }))
         << "Back led to " << b->LocationURL();
@@ -42,12 +42,12 @@ TEST_F(AppTest, GoReplacesTheCurrentHistoryEntryAndFocusesThePage) {
 
 TEST_F(AppTest, EnterInTheAddressBarGoes) {
     ASSERT_TRUE(xdo::focus(window->gobj()));
-    window->edURL->set_text(server.url("/page_b.html"));
-    window->edURL->grab_focus();
+    widget<Gtk::Entry>("edURL")->set_text(server.url("/page_b.html"));
+    widget<Gtk::Entry>("edURL")->grab_focus();
     xdo::key("Return");
     ASSERT_TRUE(run_until([&] {
-        return window->WebBrowser1->LocationURL() == server.url("/page_b.html") &&
-               !window->WebBrowser1->Busy();
+        return main_browser()->LocationURL() == server.url("/page_b.html") &&
+               !main_browser()->Busy();
     }));
 }
 
@@ -74,7 +74,7 @@ TEST_F(AppTest, SearchSendsTheWordsToTheSearchHost) {
         return Response{.body = "<title>Results</title>"};
     });
     window->AddToEventLog("kept");
-    window->edSearch->set_text("AT&T #1");
+    widget<Gtk::Entry>("edSearch")->set_text("AT&T #1");
     window->btnSearchClick();
     write_settings("");
     g_autoptr(GHashTable) params =
@@ -88,7 +88,7 @@ TEST_F(AppTest, SearchSendsTheWordsToTheSearchHost) {
 }
 
 TEST_F(AppTest, RefreshWithCtrlBypassesTheCache) {
-    load(window->WebBrowser1, server.url("/page_a.html"));
+    load(main_browser(), server.url("/page_a.html"));
     auto reloads = [&](const char* header_value) {
         int n = 0;
         for (const Request& r : server.requests())
@@ -98,9 +98,8 @@ TEST_F(AppTest, RefreshWithCtrlBypassesTheCache) {
     };
     server.clear_requests();
     window->ToolBtnRefreshClick();
-    EXPECT_TRUE(window->ToolBtnStop->get_sensitive());
-    ASSERT_TRUE(
-        run_until([&] { return !server.requests().empty() && !window->WebBrowser1->Busy(); }));
+    EXPECT_TRUE(widget<Gtk::ToolButton>("ToolBtnStop")->get_sensitive());
+    ASSERT_TRUE(run_until([&] { return !server.requests().empty() && !main_browser()->Busy(); }));
     EXPECT_EQ(reloads("no-cache"), 0);
 
     server.clear_requests();
@@ -112,14 +111,14 @@ TEST_F(AppTest, RefreshWithCtrlBypassesTheCache) {
 }
 
 TEST_F(AppTest, NavigationButtonsNeedAnHtmlDocument) {
-    load(window->WebBrowser1, server.url("/page_a.html"));
-    load(window->WebBrowser1, server.url("/data.xml"));
+    load(main_browser(), server.url("/page_a.html"));
+    load(main_browser(), server.url("/data.xml"));
     server.clear_requests();
     window->ToolbtnBackClick();
     window->ToolBtnRefreshClick();
     window->ToolBtnStopClick();
     run_for(300ms); // time for a navigation or a request, which must not come
-    EXPECT_EQ(window->WebBrowser1->LocationURL(), server.url("/data.xml"));
+    EXPECT_EQ(main_browser()->LocationURL(), server.url("/data.xml"));
     EXPECT_TRUE(server.requests().empty());
     // Home works whatever the page.
     window->ToolBtnHomeClick();
@@ -136,11 +135,11 @@ TEST_F(AppTest, HomeWorksOnANeverNavigatedTab) {
 
 TEST_F(AppTest, HistoryAndFavoritesChoicesNavigateTheActiveTab) {
     window->HistoryURLSelected(nullptr, server.url("/page_a.html"));
-    EXPECT_TRUE(run_until(
-        [&] { return window->WebBrowser1->LocationURL() == server.url("/page_a.html"); }));
+    EXPECT_TRUE(
+        run_until([&] { return main_browser()->LocationURL() == server.url("/page_a.html"); }));
     window->FavoritesURLSelected(nullptr, server.url("/page_b.html"));
-    EXPECT_TRUE(run_until(
-        [&] { return window->WebBrowser1->LocationURL() == server.url("/page_b.html"); }));
+    EXPECT_TRUE(
+        run_until([&] { return main_browser()->LocationURL() == server.url("/page_b.html"); }));
 }
 
 } // namespace

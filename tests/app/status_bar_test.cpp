@@ -52,39 +52,44 @@ Gdk::Rectangle bounds(Gtk::Widget* w) {
 }
 
 TEST_F(AppTest, ProgressBarSitsInPanelTwoAfterEveryResize) {
+    auto* status_bar = widget<Gtk::Fixed>("StatusBar1");
+    auto* panel1 = widget<Gtk::Label>("StatusPanel1");
+    auto* progress = widget<Gtk::ProgressBar>("ProgressBar1");
+    auto* panel3 = widget<Gtk::DrawingArea>("StatusPanel3");
+    auto* panel4 = widget<Gtk::Label>("StatusPanel4");
     int height = -1;
     for (int width : {1000, 999, 1280, 1000}) {
         window->resize(width, 700);
         auto right = [](Gtk::Widget* w) { return bounds(w).get_x() + bounds(w).get_width(); };
         ASSERT_TRUE(run_until([&] {
-            int bar = window->StatusBar1->get_allocated_width();
-            return bar > 0 && bounds(window->StatusPanel1).get_width() == bar / 2 - 10 &&
-                   bounds(window->ProgressBar1).get_x() == right(window->StatusPanel1) &&
-                   bounds(window->StatusPanel3).get_x() == right(window->ProgressBar1) + 5;
+            int bar = status_bar->get_allocated_width();
+            return bar > 0 && bounds(panel1).get_width() == bar / 2 - 10 &&
+                   bounds(progress).get_x() == right(panel1) &&
+                   bounds(panel3).get_x() == right(progress) + 5;
         })) << width;
         // The test desktop's font is wider than the 8-point one the fixed widths were made for.
-        EXPECT_GE(bounds(window->ProgressBar1).get_width(), 85) << width;
-        EXPECT_EQ(bounds(window->StatusPanel4).get_x(), right(window->StatusPanel3)) << width;
-        EXPECT_GE(bounds(window->StatusPanel4).get_width(), 150) << width;
+        EXPECT_GE(bounds(progress).get_width(), 85) << width;
+        EXPECT_EQ(bounds(panel4).get_x(), right(panel3)) << width;
+        EXPECT_GE(bounds(panel4).get_width(), 150) << width;
         // The bar keeps its height: laying it out does not feed its height back into itself.
         if (height < 0)
-            height = window->StatusBar1->get_allocated_height();
-        EXPECT_EQ(window->StatusBar1->get_allocated_height(), height) << width;
+            height = status_bar->get_allocated_height();
+        EXPECT_EQ(status_bar->get_allocated_height(), height) << width;
     }
 }
 
 TEST_F(AppTest, ZonePanelNamesTheZoneOfTheActivePage) {
     // The zone is looked up when the icon panel is drawn.
     auto painted_zone = [&] {
-        EXPECT_TRUE(wait_for_paint(GTK_WIDGET(window->StatusBar1->gobj())));
-        return std::string(window->StatusPanel4->get_text());
+        EXPECT_TRUE(wait_for_paint(GTK_WIDGET(widget<Gtk::Fixed>("StatusBar1")->gobj())));
+        return std::string(widget<Gtk::Label>("StatusPanel4")->get_text());
     };
     EXPECT_EQ(painted_zone(), "My Computer") << "the start page is ours";
-    load(window->WebBrowser1, server.url("/page_a.html"));
+    load(main_browser(), server.url("/page_a.html"));
     EXPECT_EQ(painted_zone(), "Local intranet");
     g_autofree char* file =
         g_filename_to_uri(ZELVANE_FIXTURES_DIR "/page_a.html", nullptr, nullptr);
-    load(window->WebBrowser1, file);
+    load(main_browser(), file);
     EXPECT_EQ(painted_zone(), "My Computer");
 
     // Without an active browser the icon panel stays empty and the name stays.
@@ -120,16 +125,16 @@ std::pair<int, int> painted_rows(Gtk::Widget* widget) {
 }
 
 TEST_F(AppTest, ProgressBarIsCentredInTheStatusBar) {
-    window->ProgressBar1->set_fraction(1.0);
+    widget<Gtk::ProgressBar>("ProgressBar1")->set_fraction(1.0);
     ASSERT_TRUE(
-        run_until([&] { return window->ProgressBar1->get_parent() == window->StatusBar1; }));
+        run_until([&] { return widget<Gtk::ProgressBar>("ProgressBar1")->get_parent() == widget<Gtk::Fixed>("StatusBar1"); }));
     // Where the bar was moved to is its allocation once the window has laid it out.
-    ASSERT_TRUE(wait_for_paint(GTK_WIDGET(window->StatusBar1->gobj())));
-    auto [top, bottom] = painted_rows(window->ProgressBar1);
-    const int bar_top = window->StatusBar1->get_allocation().get_y();
+    ASSERT_TRUE(wait_for_paint(GTK_WIDGET(widget<Gtk::Fixed>("StatusBar1")->gobj())));
+    auto [top, bottom] = painted_rows(widget<Gtk::ProgressBar>("ProgressBar1"));
+    const int bar_top = widget<Gtk::Fixed>("StatusBar1")->get_allocation().get_y();
     top -= bar_top;
     bottom -= bar_top;
-    const int height = window->StatusBar1->get_allocated_height();
+    const int height = widget<Gtk::Fixed>("StatusBar1")->get_allocated_height();
     ASSERT_GE(top, 0) << "the bar paints something";
     EXPECT_LE(std::abs((top + bottom) - height), 1)
         << "painted rows " << top << " to " << bottom << " in a bar " << height << " high";
@@ -148,7 +153,8 @@ TEST_F(AppTest, StatusPanelsShowTheirLongestTextsWithTheDesktopFont) {
         platform::ZONEATTRIBUTES attributes;
         ASSERT_TRUE(platform::GetZoneAttributes(zone, attributes));
         int width = 0, height = 0;
-        window->StatusPanel4->create_pango_layout(attributes.szDisplayName)
+        widget<Gtk::Label>("StatusPanel4")
+            ->create_pango_layout(attributes.szDisplayName)
             ->get_pixel_size(width, height);
         if (width > longest_width) {
             longest_width = width;
@@ -163,15 +169,18 @@ TEST_F(AppTest, StatusPanelsShowTheirLongestTextsWithTheDesktopFont) {
     };
     for (const char* font : {"Sans 8", "Sans 10", "Sans 14", "Serif 12"}) {
         settings->property_gtk_font_name() = font;
-        ASSERT_TRUE(run_until([&] { return fits(window->StatusPanel0, "100 % loaded..."); }))
-            << font << ": panel 0 is " << window->StatusPanel0->get_allocated_width();
-        EXPECT_TRUE(fits(window->StatusPanel4, longest_zone))
-            << font << ": panel 4 is " << window->StatusPanel4->get_allocated_width();
-        const Gdk::Rectangle bar = window->ProgressBar1->get_allocation();
-        EXPECT_GE(bar.get_x(), window->StatusPanel1->get_allocation().get_x() +
-                                   window->StatusPanel1->get_allocated_width())
+        ASSERT_TRUE(run_until([&] {
+            return fits(widget<Gtk::Label>("StatusPanel0"), "100 % loaded...");
+        })) << font
+            << ": panel 0 is " << widget<Gtk::Label>("StatusPanel0")->get_allocated_width();
+        EXPECT_TRUE(fits(widget<Gtk::Label>("StatusPanel4"), longest_zone))
+            << font << ": panel 4 is " << widget<Gtk::Label>("StatusPanel4")->get_allocated_width();
+        const Gdk::Rectangle bar = widget<Gtk::ProgressBar>("ProgressBar1")->get_allocation();
+        EXPECT_GE(bar.get_x(), widget<Gtk::Label>("StatusPanel1")->get_allocation().get_x() +
+                                   widget<Gtk::Label>("StatusPanel1")->get_allocated_width())
             << font;
-        EXPECT_EQ(bar.get_x() + bar.get_width() + 5, window->StatusPanel3->get_allocation().get_x())
+        EXPECT_EQ(bar.get_x() + bar.get_width() + 5,
+                  widget<Gtk::DrawingArea>("StatusPanel3")->get_allocation().get_x())
             << font;
     }
     settings->property_gtk_font_name() = desktop_font;

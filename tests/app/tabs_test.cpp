@@ -17,15 +17,15 @@ TEST_F(AppTest, StartsWithTheBrowserAndDocumentInfoPages) {
     ASSERT_EQ(tab_count(), 2);
     EXPECT_EQ(caption(0), "WebBrowser");
     EXPECT_EQ(caption(1), "Document Info");
-    EXPECT_EQ(window->GetActiveBrowser(), window->WebBrowser1);
-    EXPECT_EQ(window->FLastBrowser, window->WebBrowser1);
+    EXPECT_EQ(window->GetActiveBrowser(), main_browser());
+    EXPECT_EQ(MainWindowTestAccess::last_browser(*window), main_browser());
 }
 
 TEST_F(AppTest, DocumentInfoActsOnTheBrowserLeftLast) {
     window->NewTabBlankClick();
     ASSERT_EQ(tab_count(), 3);
     auto blank = window->GetActiveBrowser();
-    ASSERT_NE(blank, window->WebBrowser1);
+    ASSERT_NE(blank, main_browser());
     user_switch_to(2); // leaving the blank tab for Document Info
     EXPECT_EQ(active_index(), 2);
     EXPECT_EQ(caption(2), "Document Info");
@@ -35,7 +35,7 @@ TEST_F(AppTest, DocumentInfoActsOnTheBrowserLeftLast) {
     user_switch_to(1);
     window->CloseTab1Click();
     EXPECT_EQ(tab_count(), 2);
-    EXPECT_FALSE(window->FLastBrowser);
+    EXPECT_FALSE(MainWindowTestAccess::last_browser(*window));
     EXPECT_FALSE(blank->alive());
     ASSERT_EQ(caption(active_index()), "Document Info");
     EXPECT_EQ(window->GetActiveBrowser(), nullptr);
@@ -84,7 +84,7 @@ TEST_F(AppTest, PageOpensWindowsOnlyOnceLoaded) {
     });
     server.route("/slow.png",
                  [](const Request&) { return Response{.status = 404, .delay = 1500ms}; });
-    auto main = window->WebBrowser1;
+    auto main = main_browser();
     main->Navigate(server.url("/eager.html"));
     WebKitWebView* view = platform::web_view_of(*main);
     ASSERT_TRUE(run_until([&] { return page_eval(view, "window.early") == "false"; }));
@@ -112,9 +112,9 @@ TEST_F(AppTest, PageOpensWindowsOnlyOnceLoaded) {
 }
 
 TEST_F(AppTest, PageThatClosesItsWindowKeepsItsTabOnABlankPage) {
-    load(window->WebBrowser1, server.url("/opener.html"));
-    page_eval(platform::web_view_of(*window->WebBrowser1), "target = '/closer.html'");
-    click_page(*window, window->WebBrowser1);
+    load(main_browser(), server.url("/opener.html"));
+    page_eval(platform::web_view_of(*main_browser()), "target = '/closer.html'");
+    click_page(*window, main_browser());
     ASSERT_TRUE(run_until([&] { return tab_count() == 3; }));
     auto closer = window->GetActiveBrowser();
     ASSERT_TRUE(run_until(
@@ -133,17 +133,17 @@ TEST_F(AppTest, APageOpensOneTabPerClickAndNoneByItself) {
                                 "window.open('/page_b.html'); document.title = 'Opened'; }, 100);"
                                 "</script>"};
     });
-    load(window->WebBrowser1, server.url("/timer.html"));
-    ASSERT_TRUE(run_until([&] { return page_title(window->WebBrowser1->web_view()) == "Opened"; }));
+    load(main_browser(), server.url("/timer.html"));
+    ASSERT_TRUE(run_until([&] { return page_title(platform::web_view_of(*main_browser())) == "Opened"; }));
     run_pending();
     EXPECT_EQ(tab_count(), 2);
 
-    load(window->WebBrowser1, server.url("/opener.html"));
-    page_eval(platform::web_view_of(*window->WebBrowser1), "times = 25");
-    click_page(*window, window->WebBrowser1);
+    load(main_browser(), server.url("/opener.html"));
+    page_eval(platform::web_view_of(*main_browser()), "times = 25");
+    click_page(*window, main_browser());
     ASSERT_TRUE(run_until([&] { return tab_count() == 3; }));
     // The page answers once its click handler, which asks for all its windows, is over.
-    page_eval(window->WebBrowser1->web_view(), "0");
+    page_eval(platform::web_view_of(*main_browser()), "0");
     run_pending();
     EXPECT_EQ(tab_count(), 3);
     auto lines = log_lines();
@@ -154,17 +154,17 @@ TEST_F(AppTest, GoInANewBlankTabReplacesTheBlankPage) {
     window->NewTabBlankClick();
     auto blank = window->GetActiveBrowser();
     ASSERT_EQ(blank->LocationURL(), "about:blank");
-    window->edURL->set_text(server.url("/page_a.html"));
+    widget<Gtk::Entry>("edURL")->set_text(server.url("/page_a.html"));
     window->btnGoClick();
     EXPECT_EQ(blank->LocationURL(), server.url("/page_a.html"));
-    EXPECT_FALSE(window->ToolbtnBack->get_sensitive());
+    EXPECT_FALSE(widget<Gtk::ToolButton>("ToolbtnBack")->get_sensitive());
     EXPECT_FALSE(blank->CanGoBack);
     EXPECT_FALSE(webkit_web_view_can_go_back(platform::web_view_of(*blank)));
 }
 
 TEST_F(AppTest, DuplicateShowsTheEditedPage) {
-    load(window->WebBrowser1, server.url("/page_a.html"));
-    window->WebBrowser1->Document()->as_html_document().body()->set_innerHTML(
+    load(main_browser(), server.url("/page_a.html"));
+    main_browser()->Document()->as_html_document().body()->set_innerHTML(
         "<p id=\"edited\">changed in the program</p>");
     user_switch_to(1); // from Document Info: the copy goes right of it
     window->DuplicateTab1Click();
@@ -194,7 +194,7 @@ TEST_F(AppTest, ClosingATabEndsTheWaitsOnIt) {
     wbfuncs::FocusDocument(watched);
 
     // A tab closed while it is being made is no tab to return.
-    window->PageControl->set_current_page(0);
+    widget<Gtk::Notebook>("PageControl")->set_current_page(0);
     Glib::signal_timeout().connect_once([&] { window->CloseTab1Click(); }, 300);
     EXPECT_EQ(window->CreateBrowserTab(server.url("/slow.html"), "Slow"), nullptr);
     EXPECT_EQ(tab_count(), 2);
@@ -205,7 +205,7 @@ TEST_F(AppTest, FirstTabAndDocumentInfoCannotBeClosed) {
     user_switch_to(1);
     window->CloseTab1Click();
     EXPECT_EQ(tab_count(), 2);
-    EXPECT_TRUE(window->WebBrowser1->alive());
+    EXPECT_TRUE(main_browser()->alive());
 }
 
 } // namespace
@@ -216,36 +216,39 @@ namespace {
 
 // Right-clicks the tab of a page, as a user does.
 void right_click_tab(TfrmMyBrowser& window, int index) {
-    Gtk::Widget* label =
-        window.PageControl->get_tab_label(*window.PageControl->get_nth_page(index));
+    auto* tabs = MainWindowTestAccess::find<Gtk::Notebook>(window, "PageControl");
+    Gtk::Widget* label = tabs->get_tab_label(*tabs->get_nth_page(index));
     xdo::right_click(label->gobj(), 3, 3);
 }
 
 TEST_F(AppTest, RightClickOnATabActivatesItAndOffersTheMenu) {
-    load(window->WebBrowser1, server.url("/page_a.html"));
+    load(main_browser(), server.url("/page_a.html"));
     window->CreateBrowserTab(server.url("/page_b.html"), "Second");
     user_switch_to(0);
     ASSERT_TRUE(xdo::focus(window->gobj()));
-    const std::string address = window->edURL->get_text();
+    const std::string address = widget<Gtk::Entry>("edURL")->get_text();
 
     ASSERT_EQ(caption(1), "Second");
     right_click_tab(*window, 1);
-    ASSERT_TRUE(run_until([&] { return window->PCPopup->get_visible(); }));
+    ASSERT_TRUE(run_until([&] { return widget<Gtk::Menu>("PCPopup")->get_visible(); }));
     EXPECT_EQ(active_index(), 1);
-    EXPECT_TRUE(window->CloseTab1->get_sensitive());
-    EXPECT_TRUE(window->DuplicateTab1->get_sensitive());
-    EXPECT_EQ(window->edURL->get_text(), address) << "a program activation keeps the old state";
-    window->PCPopup->popdown();
+    EXPECT_TRUE(widget<Gtk::MenuItem>("CloseTab1")->get_sensitive());
+    EXPECT_TRUE(widget<Gtk::MenuItem>("DuplicateTab1")->get_sensitive());
+    EXPECT_EQ(widget<Gtk::Entry>("edURL")->get_text(), address)
+        << "a program activation keeps the old state";
+    widget<Gtk::Menu>("PCPopup")->popdown();
 
     right_click_tab(*window, 0);
-    ASSERT_TRUE(run_until([&] { return window->PCPopup->get_visible(); }));
-    EXPECT_FALSE(window->CloseTab1->get_sensitive()) << "the first tab cannot be closed";
-    window->PCPopup->popdown();
+    ASSERT_TRUE(run_until([&] { return widget<Gtk::Menu>("PCPopup")->get_visible(); }));
+    EXPECT_FALSE(widget<Gtk::MenuItem>("CloseTab1")->get_sensitive())
+        << "the first tab cannot be closed";
+    widget<Gtk::Menu>("PCPopup")->popdown();
 
     right_click_tab(*window, 2);
     run_for(std::chrono::milliseconds(300)); // time for a menu that must not open
     EXPECT_EQ(caption(active_index()), "Document Info");
-    EXPECT_FALSE(window->PCPopup->get_visible()) << "no menu for the Document Info tab";
+    EXPECT_FALSE(widget<Gtk::Menu>("PCPopup")->get_visible())
+        << "no menu for the Document Info tab";
 }
 
 } // namespace

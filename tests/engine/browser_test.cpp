@@ -407,7 +407,7 @@ TEST_F(BrowserTest, PagesOpenWindowsOnlyFromAClickOnePerClick) {
             cancel = true;
         });
     load(server.url("/timer.html"));
-    ASSERT_TRUE(run_until([&] { return page_title(browser->web_view()) == "Opened"; }));
+    ASSERT_TRUE(run_until([&] { return page_title(platform::web_view_of(*browser)) == "Opened"; }));
     run_pending();
     EXPECT_EQ(asked, 0) << "a timer of the page";
 

@@ -10,7 +10,9 @@
 
 #include <gtkmm.h>
 
+#include <array>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -153,6 +155,18 @@ public:
     // Shows a plain message box.
     void ShowMessage(const std::string& text, Gtk::MessageType type = Gtk::MESSAGE_INFO);
 
+    // Calls action each time the main browser's top document completes (the start-up options
+    // wait for the first page with it).
+    sigc::connection OnMainDocumentComplete(std::function<void()> action);
+
+    // The tag the "Document Info" page carries.
+    static constexpr int kDocumentInfoTag = 2;
+    int PageTag(Gtk::Widget* page) const { return page == TabSheet7 ? kDocumentInfoTag : 0; }
+
+private:
+    // The tests' one way in (tests/support/window_access.h).
+    friend struct MainWindowTestAccess;
+
     // Components of the layout, by their names.
     BrowserPtr WebBrowser1;
     BrowserPtr FLastBrowser;
@@ -222,20 +236,20 @@ public:
     Gtk::RadioMenuItem* Korean1 = nullptr;
     Gtk::RadioMenuItem* urkishWindows1 = nullptr;
 
-    // The tag the "Document Info" page carries.
-    static constexpr int kDocumentInfoTag = 2;
-    int PageTag(Gtk::Widget* page) const { return page == TabSheet7 ? kDocumentInfoTag : 0; }
-
-private:
     template <typename T> T* find(const char* name);
     void wire_layout();
     void wire_browser_events(const BrowserPtr& browser, bool main_browser);
     // Activates a page without running the tab-change handlers (a program activation).
     void activate_page_quietly(int index);
     void install_message_filter();
-    // Finds the command items, wires the body check boxes and routes the command layer's
-    // messages to the window's message box.
+    // Wires every menu item to its handler and keeps the items the handlers use, from one table
+    // (menu_items.cpp).
+    void wire_menu_items();
+    // Wires the body check boxes and routes the command layer's messages to the window's message
+    // box.
     void wire_command_items();
+    // The items of the Text Size menu, smallest first.
+    std::array<Gtk::CheckMenuItem*, 5> text_size_items() const;
     // Keeps Tab inside the page once the page has let it go.
     bool on_window_focus_move(Gtk::DirectionType direction);
 
