@@ -14,6 +14,7 @@
 #include "engine/save_page.h"
 #include "engine/source_window.h"
 #include "engine/web_browser.h"
+#include "engine/web_view.h"
 
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
@@ -128,7 +129,10 @@ int run() {
     report("print to PDF (the print preview's file), 300 KB page",
            median_ms(
                5, [] {},
-               [&] { platform::print_to_pdf(browser->web_view(), (dir / "p.pdf").string()); }));
+               [&] {
+                   platform::print_to_pdf(platform::web_view_of(*browser),
+                                          (dir / "p.pdf").string());
+               }));
     struct Format {
         platform::SaveFormat format;
         const char* name;
@@ -149,8 +153,9 @@ int run() {
            median_ms(
                10, [] {},
                [&] {
-                   platform::source_text(platform::main_resource_data(browser->web_view()),
-                                         "windows-1252");
+                   platform::source_text(
+                       platform::main_resource_data(platform::web_view_of(*browser)),
+                       "windows-1252");
                }));
 
     auto document = browser->Document()->as_html_document();

@@ -1,7 +1,7 @@
 // The main window with pages that do not cooperate: leaving the program, opening menus and
 // failures that a page keeps causing.
 
-#include "../platform/page_script.h"
+#include "support/page_script.h"
 #include "app_fixture.h"
 #include "support/xdo.h"
 
