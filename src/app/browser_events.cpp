@@ -11,6 +11,16 @@ void TfrmMyBrowser::AddToEventLog(const std::string& Line) {
     lvEventLog->scroll_to_row(lvEventLogStore->get_path(row));
 }
 
+std::vector<std::string> TfrmMyBrowser::EventLogLines() const {
+    std::vector<std::string> lines;
+    for (const auto& row : lvEventLogStore->children()) {
+        Glib::ustring text;
+        row.get_value(0, text);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
 void TfrmMyBrowser::WebBrowser1StatusTextChange(platform::WebBrowser&, const std::string& Text) {
     if (GetActiveBrowser())
         StatusPanel1->set_text(Text);

@@ -1,4 +1,79 @@
+#include "app/document_views.h"
 #include "app/main_window.h"
+#include "app/object_view.h"
+
+#include "wbfuncs/document_info.h"
+#include "wbfuncs/url_cache.h"
+
+#include <gtkmm/clipboard.h>
+
+#include <exception>
+
+namespace {
+
+// Text a widget can show: the page's text is UTF-8, but a broken page may carry invalid bytes.
+Glib::ustring displayable(const std::string& text) {
+    g_autofree char* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+    return valid;
+}
+
+// Shows lines in a list, drawn once: the model is detached while it is filled.
+void show_lines(Gtk::TreeView& view, const Glib::RefPtr<Gtk::ListStore>& store,
+                const std::vector<std::string>& lines) {
+    view.unset_model();
+    store->clear();
+    for (const std::string& line : lines)
+        store->append()->set_value(0, displayable(line));
+    view.set_model(store);
+}
+
+// The source as its text box shows it: a CR LF, and the CR CR LF that the source's line-end
+// passes make of a saved CR LF, are one line break each; a lone CR is one too.
+Glib::ustring source_for_display(const std::string& source) {
+    std::string shown;
+    shown.reserve(source.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] != '\r') {
+            shown += source[i];
+            continue;
+        }
+        if (source.compare(i, 3, "\r\r\n") == 0)
+            i += 2;
+        else if (source.compare(i, 2, "\r\n") == 0)
+            i += 1;
+        shown += '\n';
+    }
+    return displayable(shown);
+}
+
+// Ctrl+C in a list or the tree copies the selected lines, in their order, one per line.
+void copy_selected_lines(Gtk::TreeView& view, int text_column) {
+    std::string text;
+    view.get_selection()->selected_foreach_iter([&](const Gtk::TreeIter& row) {
+        Glib::ustring line;
+        row->get_value(text_column, line);
+        if (!text.empty())
+            text += '\n';
+        text += line;
+    });
+    if (!text.empty())
+        Gtk::Clipboard::get()->set_text(text);
+}
+
+void wire_copy(Gtk::TreeView& view, int text_column) {
+    view.signal_key_press_event().connect(
+        [&view, text_column](GdkEventKey* event) {
+            const bool control = (event->state & GDK_CONTROL_MASK) != 0;
+            if (!control || (event->keyval != GDK_KEY_c && event->keyval != GDK_KEY_C &&
+                             event->keyval != GDK_KEY_Insert))
+                return false;
+            copy_selected_lines(view, text_column);
+            return true;
+        },
+        false);
+}
+
+} // namespace
 
 // Few users open Document Info, and its seven views are a third of the window's widgets: they are
 // built the first time the tab is shown, not at start.
@@ -6,11 +81,104 @@ void TfrmMyBrowser::BuildDocumentInfo() {
     if (PageControlInfos)
         return;
     auto builder = Gtk::Builder::create_from_resource("/org/zelvane/ui/document_info.ui");
-    builder->get_widget("PageControlInfos", PageControlInfos);
-    if (!PageControlInfos)
-        throw std::runtime_error("The window layout lacks PageControlInfos");
+    auto widget = [&builder]<typename T>(const char* name, T*& out) {
+        builder->get_widget(name, out);
+        if (!out)
+            throw std::runtime_error(std::string("The window layout lacks ") + name);
+    };
+    auto store = [&builder]<typename T>(const char* name, Glib::RefPtr<T>& out) {
+        out = Glib::RefPtr<T>::cast_dynamic(builder->get_object(name));
+        if (!out)
+            throw std::runtime_error(std::string("The window layout lacks ") + name);
+    };
+    Gtk::Notebook* infos = nullptr;
+    widget("PageControlInfos", infos);
+    widget("SourceEdit", SourceEdit);
+    widget("PlainTextEdit", PlainTextEdit);
+    widget("LbLinks", LbLinks);
+    widget("LbFrames", LbFrames);
+    widget("lbImages", lbImages);
+    widget("LbFields", LbFields);
+    widget("TreeView1", TreeView1);
+    store("LbLinksStore", LbLinksStore);
+    store("LbFramesStore", LbFramesStore);
+    store("lbImagesStore", lbImagesStore);
+    store("LbFieldsStore", LbFieldsStore);
+    Glib::RefPtr<Gtk::TreeStore> tree_store;
+    store("TreeView1Store", tree_store);
+    object_view_ = std::make_unique<ObjectView>(*TreeView1, tree_store);
+    for (Gtk::TreeView* list : {LbLinks, LbFrames, lbImages, LbFields})
+        wire_copy(*list, 0);
+    wire_copy(*TreeView1, 1);
+
+    PageControlInfos = infos;
     document_info_builder_ = builder;
     TabSheet7->pack_start(*PageControlInfos, Gtk::PACK_EXPAND_WIDGET);
     PageControlInfos->signal_switch_page().connect(
-        [this](Gtk::Widget*, guint) { PageControlInfosChange(); });
+        [this](Gtk::Widget*, guint page) { PageControlInfosChange(static_cast<int>(page)); });
+}
+
+void TfrmMyBrowser::PageControlInfosChange() {
+    if (PageControlInfos)
+        PageControlInfosChange(PageControlInfos->get_current_page());
+}
+
+// Refreshes the view on the given page from the browser the user came from. Nothing is kept
+// between refreshes; a failing collector leaves what it had put into its view, and its error
+// reaches the window's error report.
+void TfrmMyBrowser::PageControlInfosChange(int page) {
+    BrowserPtr browser = FLastBrowser;
+    if (!browser || !PageControlInfos)
+        return;
+    if (!browser->Document())
+        return;
+    std::vector<std::string> lines;
+    // The list shows what the collector gathered, also when it failed part way.
+    auto fill = [&lines](Gtk::TreeView& view, const Glib::RefPtr<Gtk::ListStore>& store,
+                         const std::function<void()>& collect) {
+        try {
+            collect();
+        } catch (...) {
+            show_lines(view, store, lines);
+            throw;
+        }
+        show_lines(view, store, lines);
+    };
+    switch (page) {
+    case 0:
+        SourceEdit->get_buffer()->set_text(
+            source_for_display(wbfuncs::GetDocumentSource(browser->Document())));
+        break;
+    case 1:
+        wbfuncs::GetDocumentPlainText(browser, plain_text_lines_);
+        {
+            std::string text;
+            for (const std::string& line : plain_text_lines_)
+                text += line + '\n';
+            PlainTextEdit->get_buffer()->set_text(displayable(text));
+        }
+        break;
+    case 2:
+        fill(*LbLinks, LbLinksStore, [&] { wbfuncs::GetDocumentLinks(browser, lines); });
+        break;
+    case 3:
+        fill(*LbFrames, LbFramesStore, [&] { ListFrames(browser, lines); });
+        break;
+    case 4:
+        fill(*lbImages, lbImagesStore,
+             [&] { wbfuncs::GetDocumentImages(browser, lines, wbfuncs::FindInUrlCache); });
+        break;
+    case 5:
+        fill(*LbFields, LbFieldsStore, [&] { wbfuncs::GetDocumentFields(browser, lines); });
+        break;
+    case 6:
+        wbfuncs::FillObjectTree(*object_view_, browser);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmMyBrowser::ListFrames(const BrowserPtr& browser, std::vector<std::string>& lines) {
+    CollectFrameUrls(browser, lines);
 }

@@ -1,8 +1,10 @@
+#include "app/dump.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/startup_options.h"
 
 #include "base/main_loop.h"
+#include "base/private_display.h"
 #include "base/settings.h"
 
 #include <gtkmm/main.h>
@@ -26,9 +28,15 @@ int main(int argc, char** argv) {
         std::cout << "Zelvane " << ZELVANE_VERSION << "\n";
         return 0;
     }
+    if (!options.dump_view.empty())
+        platform::run_with_display(argc, argv, "ZELVANE_DUMP_XVFB_STARTED");
     platform::use_usable_base_folders();
     Glib::set_application_name("Zelvane Demo");
     Gtk::Main kit(argc, argv, false);
+    if (!options.dump_view.empty()) {
+        InstallErrorHandler();
+        return RunDump(options.dump_view, options.address);
+    }
     InstallMessageBox();
     InstallErrorHandler();
     gtk_window_set_default_icon_name("zelvane");

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/message_box.h"
+#include "app/object_view.h"
 
 #include "base/main_loop.h"
 #include "base/settings.h"

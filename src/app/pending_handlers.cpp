@@ -7,7 +7,6 @@ void TfrmMyBrowser::DesignMode1Click() {}
 void TfrmMyBrowser::AddHTML1Click() {}
 void TfrmMyBrowser::btnSearchAndHighlightClick() {}
 void TfrmMyBrowser::chkShowElementInfoClick() {}
-void TfrmMyBrowser::PageControlInfosChange() {}
 bool TfrmMyBrowser::Timer1Timer() {
     return true;
 }

@@ -1,5 +1,6 @@
 #include "app/startup_options.h"
 
+#include "app/dump.h"
 #include "app/main_window.h"
 
 #include <gdkmm/pixbuf.h>
@@ -24,6 +25,12 @@ StartupOptions ParseStartupOptions(int argc, char** argv) {
             options.screenshot = argv[++i];
         } else if (arg.starts_with("--screenshot=")) {
             options.screenshot = arg.substr(13);
+        } else if (arg == "--dump") {
+            if (i + 1 >= argc)
+                throw std::runtime_error("--dump needs a view");
+            options.dump_view = argv[++i];
+        } else if (arg.starts_with("--dump=")) {
+            options.dump_view = arg.substr(7);
         } else if (arg == "--print-when-loaded") {
             options.print_when_loaded = true;
         } else if (arg == "--") {
@@ -34,6 +41,13 @@ StartupOptions ParseStartupOptions(int argc, char** argv) {
         } else {
             options.address = arg;
         }
+    }
+    if (!options.show_help && !options.show_version && !options.dump_view.empty()) {
+        if (!IsDumpView(options.dump_view))
+            throw std::runtime_error("cannot dump the view '" + options.dump_view +
+                                     "'; the views are " + DumpViewNames());
+        if (options.address.empty())
+            throw std::runtime_error("--dump needs the address of a page");
     }
     return options;
 }
@@ -48,7 +62,13 @@ std::string StartupHelpText() {
            "      --screenshot FILE  save a PNG picture of the window once the first page has\n"
            "                         loaded, then quit\n"
            "      --print-when-loaded  write \"loaded\" to standard output once the first page\n"
-           "                         has loaded\n";
+           "                         has loaded\n"
+           "      --dump=VIEW URL    load URL without showing a window, write one view of its\n"
+           "                         page to standard output in UTF-8 and exit: links, frames,\n"
+           "                         images, fields, objects (the forms' tree), source, text,\n"
+           "                         cookies or events (the event log of the load). Exit status\n"
+           "                         0, 1 when the page did not load, 2 for a wrong view name.\n"
+           "                         Runs under a private Xvfb when there is no display.\n";
 }
 
 namespace {

@@ -136,6 +136,8 @@ struct ViewEvents {
                 break;
             case WEBKIT_LOAD_COMMITTED:
                 b.has_document_ = true;
+                b.shows_page_of_ours_ = b.page_of_ours_pending_;
+                b.page_of_ours_pending_ = false;
                 b.loading_uri_.clear();
                 // Taken now: a later response that the engine hands to a download changes
                 // the main resource, not the document shown.
@@ -187,6 +189,7 @@ struct ViewEvents {
                 ? offline_page(address)
                 : error_page("This page could not be loaded", address, error ? error->message : "");
         self(data).visits_.failed(true);
+        self(data).page_of_ours_pending_ = true;
         webkit_web_view_load_alternate_html(view, page.c_str(), uri, uri);
         return TRUE;
     }
@@ -601,6 +604,7 @@ void WebBrowser::load(const std::string& address) {
         // load an address, before any filter sees the request: offline, it is never asked.
         requested_uri_.clear();
         std::string page = offline_page(address);
+        page_of_ours_pending_ = true;
         webkit_web_view_load_alternate_html(engine_->view.get(), page.c_str(), address.c_str(),
                                             address.c_str());
         return;
@@ -613,6 +617,7 @@ void WebBrowser::show_page_of_ours(const std::string& title, const std::string& 
                                    const std::string& detail) {
     std::string page = error_page(title, address, detail);
     const char* uri = address.empty() ? "about:blank" : address.c_str();
+    page_of_ours_pending_ = true;
     webkit_web_view_load_alternate_html(engine_->view.get(), page.c_str(), uri, uri);
 }
 

@@ -60,33 +60,13 @@ public:
 
     // Starts the program on the address; returns whether it loaded its first page.
     bool start(const std::string& address) {
-        std::unique_ptr<GSubprocessLauncher, ObjectUnref> launcher(
-            g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE));
-        for (auto [variable, value] : {std::pair{"HOME", &root},
-                                       {"XDG_CONFIG_HOME", &config},
-                                       {"XDG_DATA_HOME", &data},
-                                       {"XDG_CACHE_HOME", &cache},
-                                       {"TMPDIR", &tmp}})
-            g_subprocess_launcher_setenv(launcher.get(), variable, value->c_str(), TRUE);
-        g_subprocess_launcher_set_stdout_file_path(launcher.get(), (root / "out.txt").c_str());
-        g_subprocess_launcher_set_stderr_file_path(launcher.get(), (root / "err.txt").c_str());
-        g_subprocess_launcher_set_child_setup(
-            launcher.get(), [](gpointer) { setpgid(0, 0); }, nullptr, nullptr);
+        std::unique_ptr<GSubprocessLauncher, ObjectUnref> launcher = launcher_for_run();
         process_.reset(g_subprocess_launcher_spawn(launcher.get(), nullptr, ZELVANE_PROGRAM,
                                                    "--print-when-loaded", address.c_str(),
                                                    nullptr));
         if (!process_)
             return false;
-        pid_ = std::stoi(g_subprocess_get_identifier(process_.get()));
-        // The flag outlives this object should the callback come late.
-        g_subprocess_wait_async(
-            process_.get(), nullptr,
-            [](GObject*, GAsyncResult*, gpointer flag) {
-                std::unique_ptr<std::shared_ptr<bool>> exited(
-                    static_cast<std::shared_ptr<bool>*>(flag));
-                **exited = true;
-            },
-            new std::shared_ptr<bool>(exited_));
+        watch();
         auto loaded = [&] {
             return read_all(root / "out.txt").find("loaded") != std::string::npos;
         };
@@ -94,6 +74,28 @@ public:
         return loaded();
     }
 
+    // Runs the program with the arguments to its end; returns its exit status (-1 when it did
+    // not end within the bound).
+    int run_to_end(const std::vector<std::string>& arguments,
+                   std::chrono::milliseconds bound = 60s) {
+        std::vector<const char*> argv{ZELVANE_PROGRAM};
+        for (const std::string& argument : arguments)
+            argv.push_back(argument.c_str());
+        argv.push_back(nullptr);
+        std::unique_ptr<GSubprocessLauncher, ObjectUnref> launcher = launcher_for_run();
+        process_.reset(g_subprocess_launcher_spawnv(launcher.get(), argv.data(), nullptr));
+        if (!process_)
+            return -1;
+        watch();
+        if (!run_until([&] { return *exited_; }, bound))
+            return -1;
+        int status = g_subprocess_get_exit_status(process_.get());
+        process_.reset();
+        exited_ = std::make_shared<bool>(false);
+        return status;
+    }
+
+    std::string output() const { return read_all(root / "out.txt"); }
     std::string errors() const { return read_all(root / "err.txt"); }
     // The lines of standard error that hold the text.
     std::vector<std::string> error_lines_with(const std::string& text) const {
@@ -108,6 +110,37 @@ public:
     const fs::path root, config, data, cache, tmp;
 
 private:
+    // The program's own HOME and XDG folders; its output goes to out.txt and err.txt.
+    std::unique_ptr<GSubprocessLauncher, ObjectUnref> launcher_for_run() {
+        std::unique_ptr<GSubprocessLauncher, ObjectUnref> launcher(
+            g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE));
+        for (auto [variable, value] : {std::pair{"HOME", &root},
+                                       {"XDG_CONFIG_HOME", &config},
+                                       {"XDG_DATA_HOME", &data},
+                                       {"XDG_CACHE_HOME", &cache},
+                                       {"TMPDIR", &tmp}})
+            g_subprocess_launcher_setenv(launcher.get(), variable, value->c_str(), TRUE);
+        g_subprocess_launcher_set_stdout_file_path(launcher.get(), (root / "out.txt").c_str());
+        g_subprocess_launcher_set_stderr_file_path(launcher.get(), (root / "err.txt").c_str());
+        g_subprocess_launcher_set_child_setup(
+            launcher.get(), [](gpointer) { setpgid(0, 0); }, nullptr, nullptr);
+        return launcher;
+    }
+
+    // Learns when the process ends.
+    void watch() {
+        pid_ = std::stoi(g_subprocess_get_identifier(process_.get()));
+        // The flag outlives this object should the callback come late.
+        g_subprocess_wait_async(
+            process_.get(), nullptr,
+            [](GObject*, GAsyncResult*, gpointer flag) {
+                std::unique_ptr<std::shared_ptr<bool>> exited(
+                    static_cast<std::shared_ptr<bool>*>(flag));
+                **exited = true;
+            },
+            new std::shared_ptr<bool>(exited_));
+    }
+
     std::unique_ptr<GSubprocess, ObjectUnref> process_;
     pid_t pid_ = 0;
     std::shared_ptr<bool> exited_ = std::make_shared<bool>(false);
@@ -176,6 +209,98 @@ TEST(StartupTest, OfflineAtStartWithAnUnusableCacheFolderSendsNothing) {
     ASSERT_TRUE(run.start(server.url("/page_a.html"))) << run.errors();
     run_for(500ms); // time for a request, which must not come
     EXPECT_TRUE(server.requests().empty()) << server.requests().front().path;
+}
+
+// zelvane --dump: one view of a page on standard output, nothing else there, and an exit status a
+// script can trust.
+TEST(DumpTest, EachViewOfAPageWithAFrameAFormAndImages) {
+    TestServer server(ZELVANE_FIXTURES_DIR);
+    const std::string page = server.url("/dump.html");
+    struct Case {
+        const char* view;
+        std::function<void(const std::string&)> check;
+    } cases[] = {
+        {"links",
+         [&](const std::string& out) {
+             EXPECT_EQ(out, server.url("/page_a.html") + "\nhttp://example.invalid/x\n" +
+                                server.url("/page_c.html") + "\n");
+         }},
+        {"frames",
+         [&](const std::string& out) { EXPECT_EQ(out, server.url("/page_b.html") + "\n"); }},
+        {"fields",
+         [&](const std::string& out) {
+             EXPECT_EQ(out,
+                       "Name :q ; ID : ; TagName :INPUT ; toString :[object HTMLInputElement] ; "
+                       "innerText : ; innerHTML :\n"
+                       "Name :go ; ID : ; TagName :INPUT ; toString :[object HTMLInputElement] ; "
+                       "innerText : ; innerHTML :\n");
+         }},
+        {"objects",
+         [&](const std::string& out) {
+             EXPECT_EQ(out, "Form0: f\n  q = v\n    text\n    MaxLen=5\n  go = Go\n    submit\n");
+         }},
+        {"images",
+         [&](const std::string& out) {
+             std::istringstream in(out);
+             std::vector<std::string> lines;
+             for (std::string line; std::getline(in, line);)
+                 lines.push_back(line);
+             ASSERT_EQ(lines.size(), 4u) << out;
+             for (int i : {0, 2}) {
+                 EXPECT_EQ(lines[i], "--url  :" + server.url("/pixel.png"));
+                 ASSERT_TRUE(lines[i + 1].starts_with("--local:")) << lines[i + 1];
+                 // The copy, when there is one, holds the bytes the server sent.
+                 std::string local = lines[i + 1].substr(8);
+                 if (!local.empty())
+                     EXPECT_EQ(read_all(local), read_all(ZELVANE_FIXTURES_DIR "/pixel.png"));
+             }
+         }},
+        {"source",
+         [&](const std::string& out) {
+             EXPECT_TRUE(out.starts_with("<!DOCTYPE html>")) << out;
+             EXPECT_NE(out.find("<title>Dump</title></head>\r\n<body>"), std::string::npos) << out;
+             EXPECT_EQ(out.find("\n"), out.find("\r\n") + 1) << "every line ends in CR LF";
+         }},
+        {"text",
+         [&](const std::string& out) {
+             EXPECT_NE(out.find("Žluťoučký kůň A X\n"), std::string::npos) << out;
+         }},
+        {"cookies", [&](const std::string& out) { EXPECT_EQ(out, "k=v\n"); }},
+        {"events",
+         [&](const std::string& out) {
+             EXPECT_TRUE(out.ends_with("OnDocumentComplete " + page + "\n")) << out;
+         }},
+    };
+    ProgramRun run("dump");
+    for (const Case& c : cases) {
+        ASSERT_EQ(run.run_to_end({std::string("--dump=") + c.view, page}), 0) << c.view << "\n"
+                                                                              << run.errors();
+        c.check(run.output());
+        if (HasFailure())
+            ADD_FAILURE() << "in the view " << c.view;
+    }
+}
+
+TEST(DumpTest, WrongViewsAndPagesThatDoNotLoadFailWithNothingOnStandardOutput) {
+    TestServer server(ZELVANE_FIXTURES_DIR);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* said; // on standard error
+    } cases[] = {
+        {{"--dump=pictures", server.url("/dump.html")}, 2, "cannot dump the view 'pictures'"},
+        {{"--dump=links"}, 2, "needs the address"},
+        {{"--dump=links", server.url("/missing.html")}, 0, ""},
+        {{"--dump=links", "http://127.0.0.1:1/refused"}, 1, "could not be loaded"},
+    };
+    ProgramRun run("dump-failures");
+    for (const Case& c : cases) {
+        EXPECT_EQ(run.run_to_end(c.arguments), c.status) << c.arguments.back() << run.errors();
+        EXPECT_EQ(run.output(), "") << c.arguments.back();
+        EXPECT_NE(run.errors().find(c.said), std::string::npos) << run.errors();
+    }
+    EXPECT_EQ(run.run_to_end({"--help"}), 0);
+    EXPECT_NE(run.output().find("--dump=VIEW URL"), std::string::npos);
 }
 
 } // namespace

@@ -16,9 +16,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The one main window: its layout comes from the resources; its handlers live in files by concern
 // (tabs, navigation, browser events, message filter, ...).
+class ObjectView;
+
 class TfrmMyBrowser : public Gtk::Window {
 public:
     using BrowserPtr = std::shared_ptr<TWebbrowser>;
@@ -72,6 +75,8 @@ public:
 
     // Browser events.
     void AddToEventLog(const std::string& Line);
+    // The event log's lines, oldest first.
+    std::vector<std::string> EventLogLines() const;
     void WebBrowser1StatusTextChange(platform::WebBrowser& Sender, const std::string& Text);
     void WebBrowser1ProgressChange(platform::WebBrowser& Sender, long Progress, long ProgressMax);
     void WebBrowser1CommandStateChange(platform::WebBrowser& Sender, long Command, bool Enable);
@@ -135,9 +140,14 @@ public:
     void AddHTML1Click();
     void btnSearchAndHighlightClick();
     void chkShowElementInfoClick();
+
+    // Document Info (document_info.cpp): refreshes the view on the active page of the panel.
     void PageControlInfosChange();
-    // The Document Info tab's views are built the first time the tab is shown (document_info.cpp).
+    void PageControlInfosChange(int page);
+    // The views are built the first time the tab is shown.
     void BuildDocumentInfo();
+    // The addresses of the documents below the browser's top document, for the Frames view.
+    void ListFrames(const BrowserPtr& browser, std::vector<std::string>& lines);
 
     // Status bar and security zone.
     void FormResize();
@@ -158,6 +168,9 @@ public:
     // Calls action each time the main browser's top document completes (the start-up options
     // wait for the first page with it).
     sigc::connection OnMainDocumentComplete(std::function<void()> action);
+
+    // The browser of the first tab, which is never closed.
+    BrowserPtr MainBrowser() const { return WebBrowser1; }
 
     // The tag the "Document Info" page carries.
     static constexpr int kDocumentInfoTag = 2;
@@ -188,6 +201,20 @@ private:
     Gtk::Box* TabSheet1 = nullptr;
     Gtk::Box* TabSheet7 = nullptr;
     Gtk::Notebook* PageControlInfos = nullptr;
+    Gtk::TextView* SourceEdit = nullptr;
+    Gtk::TextView* PlainTextEdit = nullptr;
+    Gtk::TreeView* LbLinks = nullptr;
+    Gtk::TreeView* LbFrames = nullptr;
+    Gtk::TreeView* lbImages = nullptr;
+    Gtk::TreeView* LbFields = nullptr;
+    Gtk::TreeView* TreeView1 = nullptr;
+    Glib::RefPtr<Gtk::ListStore> LbLinksStore;
+    Glib::RefPtr<Gtk::ListStore> LbFramesStore;
+    Glib::RefPtr<Gtk::ListStore> lbImagesStore;
+    Glib::RefPtr<Gtk::ListStore> LbFieldsStore;
+    std::unique_ptr<ObjectView> object_view_;
+    // What the Plain Text view shows; kept when the text cannot be made.
+    std::vector<std::string> plain_text_lines_;
     Gtk::TreeView* lvEventLog = nullptr;
     Glib::RefPtr<Gtk::ListStore> lvEventLogStore;
     Gtk::CheckButton* chk3DBorderStyle = nullptr;

@@ -11,9 +11,11 @@ struct StartupOptions {
     std::string address;    // opened in the first tab instead of the home page
     std::string screenshot; // save a picture of the window here once the page has loaded, then quit
     bool print_when_loaded = false; // write "loaded" to standard output when the first page is in
+    std::string dump_view;          // --dump=VIEW: write that view of the address's page and exit
 };
 
-// Throws std::runtime_error for an unknown option or a missing value.
+// Throws std::runtime_error for an unknown option, a missing value, a view that cannot be dumped,
+// or --dump without an address.
 StartupOptions ParseStartupOptions(int argc, char** argv);
 std::string StartupHelpText();
 

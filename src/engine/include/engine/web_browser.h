@@ -85,6 +85,9 @@ public:
     std::string LocationURL() const;
     bool Busy() const;
     int ReadyState() const;
+    // The document shown is a page of ours in the address's place: the load failed, was stopped,
+    // or needed the network while offline.
+    bool ShowsPageOfOurs() const { return shows_page_of_ours_; }
     bool Visible() const;
     void set_Visible(bool visible);
     // The page's web process stopped answering (a script that spins): Stop, a navigation or
@@ -188,6 +191,8 @@ private:
     std::string secret_;
     int ready_state_ = READYSTATE_COMPLETE;
     bool has_document_ = false;
+    bool page_of_ours_pending_ = false;
+    bool shows_page_of_ours_ = false;
     bool navigated_ = false;
     bool silent_ = false;
     bool last_can_go_back_ = false;

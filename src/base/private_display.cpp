@@ -1,4 +1,4 @@
-#include "support/xvfb.h"
+#include "base/private_display.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace platform {
 
 void run_with_display(int argc, char** argv, const char* guard_variable) {
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
@@ -40,4 +40,4 @@ void run_with_display(int argc, char** argv, const char* guard_variable) {
     std::exit(1);
 }
 
-} // namespace testing_support
+} // namespace platform

@@ -1,0 +1,53 @@
+#include "app/document_views.h"
+
+#include "base/errors.h"
+
+void CollectFrameUrls(const wbfuncs::BrowserPtr& browser, std::vector<std::string>& lines) {
+    lines.clear();
+    if (!browser)
+        return;
+    auto document = browser->Document();
+    if (!document)
+        return;
+    wbfuncs::ForEachDocument(document->as_html_document(),
+                             [&lines](const platform::FrameDocument& frame) {
+                                 lines.push_back(frame.URL());
+                                 return true;
+                             });
+    if (!lines.empty())
+        lines.erase(lines.begin());
+}
+
+void ObjectTreeLines::Clear() {
+    nodes_.clear();
+    roots_.clear();
+}
+
+ObjectTreeLines::Node ObjectTreeLines::Add(std::optional<Node> parent, const std::string& text, int,
+                                           int) {
+    Node node = nodes_.size();
+    nodes_.push_back(Entry{text, {}});
+    if (parent && *parent < node)
+        nodes_[*parent].children.push_back(node);
+    else
+        roots_.push_back(node);
+    return node;
+}
+
+std::vector<std::string> ObjectTreeLines::Lines() const {
+    std::vector<std::string> lines;
+    lines.reserve(nodes_.size());
+    // Depth first without recursion: a page's tree is shallow, but its forms may be many.
+    std::vector<std::pair<Node, std::size_t>> stack;
+    for (auto root = roots_.rbegin(); root != roots_.rend(); ++root)
+        stack.emplace_back(*root, 0);
+    while (!stack.empty()) {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        lines.push_back(std::string(depth * 2, ' ') + nodes_[node].text);
+        const auto& children = nodes_[node].children;
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            stack.emplace_back(*child, depth + 1);
+    }
+    return lines;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "wbfuncs/document_info.h"
+
+#include <string>
+#include <vector>
+
+// What the Document Info views show, as lines: the window's views and `zelvane --dump` share it.
+
+// ListFrames without the list box: the address of every document below the top document, depth
+// first, frames of any origin included. The walk visits the top document first; its line is
+// removed at the end, so a failing walk leaves it in place.
+void CollectFrameUrls(const wbfuncs::BrowserPtr& browser, std::vector<std::string>& lines);
+
+// The object view as text: one line per node, depth first; form nodes have no indent and each
+// level below adds two spaces. No images, no expansion state.
+class ObjectTreeLines : public wbfuncs::ObjectTree {
+public:
+    void Clear() override;
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+    Node Add(std::optional<Node> parent, const std::string& text, int image,
+             int selected_image) override;
+    void ExpandAll(Node) override {}
+
+    // The lines in tree order (a node added under an earlier parent goes after that parent's
+    // last descendant).
+    std::vector<std::string> Lines() const;
+
+private:
+    struct Entry {
+        std::string text;
+        std::vector<Node> children;
+    };
+    std::vector<Entry> nodes_;
+    std::vector<Node> roots_;
+};

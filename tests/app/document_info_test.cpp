@@ -1,0 +1,119 @@
+// The Document Info tab: which page of the panel is refreshed, from which browser, into which
+// view, and what a user can take out of the views.
+
+#include "app_fixture.h"
+#include "support/xdo.h"
+
+#include <gtkmm/clipboard.h>
+
+#include <chrono>
+
+namespace testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DocumentInfoTest : public AppTest {
+protected:
+    Gtk::Notebook& infos() { return *widget<Gtk::Notebook>("PageControlInfos"); }
+    // Shows the Document Info tab as a user does, coming from the active browser tab.
+    void show_document_info() { user_switch_to(tab_count() - 1); }
+    std::vector<std::string> rows(const std::string& store_id, int column = 0) {
+        std::vector<std::string> lines;
+        auto* store = widget<Gtk::TreeModel>(store_id);
+        store->foreach_iter([&](const Gtk::TreeIter& row) {
+            Glib::ustring text;
+            row->get_value(column, text);
+            lines.push_back(text);
+            return false;
+        });
+        return lines;
+    }
+    std::string text_of(const std::string& id) {
+        return widget<Gtk::TextView>(id)->get_buffer()->get_text();
+    }
+};
+
+TEST_F(DocumentInfoTest, EachPageShowsItsViewOfThePageTheUserCameFrom) {
+    load(main_browser(), server.url("/dump.html"));
+    window->CreateBrowserTab(server.url("/page_b.html"), "Other");
+    user_switch_to(0);
+    show_document_info();
+    ASSERT_EQ(caption(active_index()), "Document Info");
+    // The source page is the first one shown.
+    EXPECT_NE(text_of("SourceEdit").find("<title>Dump</title></head>\n<body>"), std::string::npos);
+
+    struct Case {
+        int page;
+        const char* store;
+        std::vector<std::string> first_rows;
+    } cases[] = {
+        {2, "LbLinksStore", {server.url("/page_a.html"), "http://example.invalid/x"}},
+        {3, "LbFramesStore", {server.url("/page_b.html")}},
+        {4, "lbImagesStore", {"--url  :" + server.url("/pixel.png")}},
+        {5,
+         "LbFieldsStore",
+         {"Name :q ; ID : ; TagName :INPUT ; toString :[object HTMLInputElement] ; innerText : ; "
+          "innerHTML :"}},
+    };
+    for (const Case& c : cases) {
+        infos().set_current_page(c.page);
+        auto lines = rows(c.store);
+        ASSERT_GE(lines.size(), c.first_rows.size()) << c.store;
+        for (std::size_t i = 0; i < c.first_rows.size(); ++i)
+            EXPECT_EQ(lines[i], c.first_rows[i]) << c.store;
+    }
+
+    infos().set_current_page(6);
+    EXPECT_EQ(rows("TreeView1Store", 1), std::vector<std::string>{"Form0: f"});
+    auto* tree = widget<Gtk::TreeView>("TreeView1");
+    EXPECT_TRUE(tree->row_expanded(Gtk::TreePath("0:0"))) << "the first form is open to its leaves";
+    Glib::RefPtr<Gdk::Pixbuf> picture;
+    widget<Gtk::TreeStore>("TreeView1Store")->children().begin()->get_value(0, picture);
+    EXPECT_TRUE(picture) << "a form node has its picture";
+
+    // Back to the browser tabs and again to Document Info: the page last shown is refreshed from
+    // the tab the user came from now.
+    user_switch_to(1);
+    show_document_info();
+    EXPECT_EQ(infos().get_current_page(), 6);
+    EXPECT_TRUE(rows("TreeView1Store", 1).empty()) << "page B has no forms";
+    infos().set_current_page(2);
+    EXPECT_EQ(rows("LbLinksStore"), std::vector<std::string>{server.url("/page_c.html")});
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(DocumentInfoTest, AClosedTabLeavesTheViewsAsTheyWere) {
+    window->CreateBrowserTab(server.url("/page_b.html"), "Other");
+    show_document_info();
+    infos().set_current_page(2);
+    const auto shown = rows("LbLinksStore");
+    ASSERT_EQ(shown, std::vector<std::string>{server.url("/page_c.html")});
+    user_switch_to(1);
+    window->CloseTab1Click();
+    // The tab after the closed one comes forward: Document Info, with no browser to read.
+    ASSERT_EQ(caption(active_index()), "Document Info");
+    for (int page : {0, 3, 2})
+        infos().set_current_page(page);
+    EXPECT_EQ(rows("LbLinksStore"), shown);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(DocumentInfoTest, ControlCCopiesTheSelectedLines) {
+    load(main_browser(), server.url("/dump.html"));
+    show_document_info();
+    infos().set_current_page(2);
+    auto* links = widget<Gtk::TreeView>("LbLinks");
+    ASSERT_TRUE(xdo::focus(window->gobj()));
+    links->grab_focus();
+    links->get_selection()->select(Gtk::TreePath("0"));
+    links->get_selection()->select(Gtk::TreePath("1"));
+    Gtk::Clipboard::get()->set_text("before");
+    xdo::key("ctrl+c");
+    const std::string expected = server.url("/page_a.html") + "\nhttp://example.invalid/x";
+    EXPECT_TRUE(run_until([&] { return Gtk::Clipboard::get()->wait_for_text() == expected; }))
+        << Gtk::Clipboard::get()->wait_for_text();
+}
+
+} // namespace
+} // namespace testing_support
