@@ -45,6 +45,8 @@ const char* const kSchema =
 
 // The index is damaged, or is no database at all.
 struct Corrupt {};
+// Another program holds the index locked for longer than the busy timeout.
+struct Busy {};
 // Any other failure of the index.
 struct Failure {
     std::string reason;
@@ -56,6 +58,8 @@ void check(sqlite3* db, int rc) {
     int primary = rc & 0xFF;
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
         throw Corrupt{};
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        throw Busy{};
     throw Failure{db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
 }
 
@@ -254,6 +258,11 @@ void UrlCache::move_index_aside() {
            " and a new one was started.");
 }
 
+void UrlCache::report_unusable(const std::string& reason) {
+    report("The URL cache in " + folder_.string() + " cannot be used: " + reason +
+           ". Pages load as usual, but the files they load are not kept.");
+}
+
 sqlite3* UrlCache::index(bool create) {
     if (db_)
         return db_.get();
@@ -271,13 +280,12 @@ sqlite3* UrlCache::index(bool create) {
         return open_index(true);
     } catch (const Corrupt&) {
         close_index();
-        report("The URL cache in " + folder_.string() +
-               " cannot be used: its index is damaged. Pages load as usual, but the files they "
-               "load are not kept.");
+        report_unusable("its index is damaged");
+    } catch (const Busy&) {
+        close_index(); // another program's lock: the next use tries again
     } catch (const Failure& failure) {
         close_index();
-        report("The URL cache in " + folder_.string() + " cannot be used: " + failure.reason +
-               ". Pages load as usual, but the files they load are not kept.");
+        report_unusable(failure.reason);
     }
     return nullptr;
 }
@@ -292,25 +300,20 @@ template <typename Work, typename Result> Result UrlCache::use_index(Work&& work
         return work();
     } catch (const Corrupt&) {
         roll_back();
-        if (moved_aside_) {
+        try {
+            if (moved_aside_)
+                throw Failure{"its index is damaged"};
+            move_index_aside();
+        } catch (const Failure& failure) {
             close_index();
-            report("The URL cache in " + folder_.string() +
-                   " cannot be used: its index is damaged. Pages load as usual, but the files "
-                   "they load are not kept.");
-        } else {
-            try {
-                move_index_aside();
-            } catch (const Failure& failure) {
-                report("The URL cache in " + folder_.string() +
-                       " cannot be used: " + failure.reason +
-                       ". Pages load as usual, but the files they load are not "
-                       "kept.");
-            }
+            report_unusable(failure.reason);
         }
-    } catch (const Failure&) {
-        // Busy in another program, or a disk that is full for a moment: this work is lost, the
-        // next may succeed.
+    } catch (const Busy&) {
+        // Another program holds the index: this work is lost, the next may succeed.
         roll_back();
+    } catch (const Failure& failure) {
+        roll_back();
+        report_unusable(failure.reason);
     }
     return failed;
 }
@@ -536,8 +539,7 @@ void UrlCache::write_batch(std::vector<Job>& batch) {
         std::string error;
         job.ready = files::write_whole_file(folder_ / job.file, data, size, error);
         if (!job.ready)
-            report("The URL cache in " + folder_.string() + " cannot be used: " + error +
-                   ". Pages load as usual, but the files they load are not kept.");
+            report_unusable(error);
     }
     // The index learns of the new copies, and the oldest go while the cache is over its cap.
     std::vector<std::string> gone;

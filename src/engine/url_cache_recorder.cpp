@@ -55,6 +55,10 @@ void resource_finished(WebKitWebResource* resource, gpointer) {
     if (cap_bytes() <= 0 || !response || !keepable(response) ||
         !is_web_address(webkit_web_resource_get_uri(resource)))
         return;
+    // What could never be kept is not copied out of the engine either.
+    guint64 announced = webkit_uri_response_get_content_length(response);
+    if (announced > static_cast<guint64>(cap_bytes()))
+        return;
     webkit_web_resource_get_data(resource, nullptr, data_received, nullptr);
 }
 

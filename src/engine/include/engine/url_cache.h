@@ -104,6 +104,7 @@ private:
     // Reads one page of entries after the id; with mutex_ held.
     std::vector<std::pair<std::int64_t, UrlCacheEntry>> entries_after(std::int64_t id, int count);
     void report(const std::string& text);
+    void report_unusable(const std::string& reason);
     void post_to_main(std::function<void()> work);
 
     std::filesystem::path folder_;
