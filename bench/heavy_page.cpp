@@ -20,19 +20,18 @@ std::string frame_path(int index) {
 
 // One form's controls, of mixed types, cycling through the kinds as the form number grows.
 std::string form_controls(int form) {
+    // Unquoted attribute values keep each kind on one line.
     static const char* const kinds[] = {
-        "<input type=\"text\" name=\"t{}\" value=\"text {}\">",
-        "<input type=\"password\" name=\"p{}\" value=\"secret\">",
-        "<input type=\"checkbox\" name=\"c{}\" checked>",
-        "<input type=\"radio\" name=\"r{}\" value=\"a\"><input type=\"radio\" name=\"r{}\" "
-        "value=\"b\" checked>",
-        "<select name=\"s{}\"><option value=\"1\">One</option><option value=\"2\" "
-        "selected>Two</option><option value=\"3\">Three</option></select>",
-        "<textarea name=\"a{}\">Some text {}</textarea>",
-        "<input type=\"hidden\" name=\"h{}\" value=\"hidden {}\">",
-        "<input type=\"number\" name=\"n{}\" value=\"{}\">",
-        "<input type=\"submit\" name=\"go{}\" value=\"Send\">",
-        "<button type=\"button\" name=\"b{}\">Button {}</button>",
+        "<input type=text name=t{} value=\"text {}\">",
+        "<input type=password name=p{} value=secret>",
+        "<input type=checkbox name=c{} checked>",
+        "<input type=radio name=r{} value=a><input type=radio name=r{} value=b checked>",
+        "<select name=s{}><option value=1>One<option value=2 selected>Two<option>Three</select>",
+        "<textarea name=a{}>Some text {}</textarea>",
+        "<input type=hidden name=h{} value=\"hidden {}\">",
+        "<input type=number name=n{} value={}>",
+        "<input type=submit name=go{} value=Send>",
+        "<button type=button name=b{}>Button {}</button>",
     };
     std::string html;
     const std::string number = std::to_string(form);

@@ -45,7 +45,8 @@ std::string png(const std::string& tail, std::size_t size = 0) {
 
 // A 1x1 GIF.
 const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00"
-                       "\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                       "\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                       "D\x01\x00;",
                        43);
 
 // A 2x2 picture in a format GdkPixbuf writes ("jpeg", "ico").
@@ -242,10 +243,11 @@ TEST_F(UrlCacheTest, OverItsCapTheOldestGoFirst) {
         ~SmallCap() { platform::save_settings(before); }
     };
     auto cap = std::make_unique<SmallCap>();
+    constexpr std::size_t kBig = std::size_t{400} * 1024;
     std::vector<std::string> urls;
     for (int i = 1; i <= 3; ++i) {
         std::string path = "/big" + std::to_string(i) + ".png";
-        serve_picture(path, png(path, 400 * 1024));
+        serve_picture(path, png(path, kBig));
         urls.push_back(server.url(path));
         // Each alone, so that they are recorded in this order.
         load(urls.back());
@@ -265,7 +267,7 @@ TEST_F(UrlCacheTest, OverItsCapTheOldestGoFirst) {
             listed.push_back(entry.source_url);
             EXPECT_EQ(entry.local_file, local_file(entry.source_url));
             EXPECT_EQ(entry.mime_type, "image/png");
-            EXPECT_EQ(entry.size, 400 * 1024);
+            EXPECT_EQ(entry.size, static_cast<std::int64_t>(kBig));
         }
         EXPECT_EQ(listed, (std::vector<std::string>{urls[1], urls[2]}));
     }
@@ -353,7 +355,7 @@ TEST_F(UrlCacheTest, DeleteCachedFilesEmptiesIt) {
 
 // Quitting while copies still wait: what is in the index is whole, nothing half-written stays.
 TEST_F(UrlCacheTest, WhatWaitsAtTheEndIsWrittenWholeOrNotAtAll) {
-    const std::string bytes = png("many", 256 * 1024);
+    const std::string bytes = png("many", std::size_t{256} * 1024);
     g_autoptr(GBytes) data = g_bytes_new(bytes.data(), bytes.size());
     std::vector<std::string> urls;
     for (int i = 0; i < 100; ++i) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <glib.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -12,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-typedef struct _GBytes GBytes;
 struct sqlite3;
 struct sqlite3_stmt;
 
