@@ -65,7 +65,7 @@ std::string join_list(const std::vector<std::string>& items) {
     return text;
 }
 
-int read_days(GKeyFile* file, const char* key, int fallback) {
+int read_non_negative(GKeyFile* file, const char* key, int fallback) {
     g_autoptr(GError) error = nullptr;
     int value = g_key_file_get_integer(file, kGroup, key, &error);
     if (error)
@@ -89,8 +89,9 @@ Settings load() {
         read_key(file.get(), "InfoAddress", "https://zelvane.org/"),
         read_list(file.get(), "TrustedSites"),
         read_list(file.get(), "RestrictedSites"),
-        read_days(file.get(), "HistoryDays", 20),
+        read_non_negative(file.get(), "HistoryDays", 20),
     };
+    s.url_cache_mb = read_non_negative(file.get(), "UrlCacheMB", 512);
     s.offline = read_bool(file.get(), "Offline", false);
     return s;
 }
@@ -172,6 +173,7 @@ void save_settings(const Settings& values) {
     g_key_file_set_string(file.get(), kGroup, "RestrictedSites",
                           join_list(values.restricted_sites).c_str());
     g_key_file_set_integer(file.get(), kGroup, "HistoryDays", values.history_days);
+    g_key_file_set_integer(file.get(), kGroup, "UrlCacheMB", values.url_cache_mb);
     g_key_file_set_boolean(file.get(), kGroup, "Offline", values.offline);
     auto path = settings_file();
     ensure(path.parent_path());

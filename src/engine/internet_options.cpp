@@ -4,6 +4,7 @@
 #include "base/settings.h"
 #include "engine/connected_state.h"
 #include "engine/dialog_support.h"
+#include "engine/url_cache.h"
 #include "engine/web_context.h"
 #include "places/history_store.h"
 
@@ -132,7 +133,7 @@ private:
         cache->signal_clicked().connect([this] {
             clear(static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_DISK_CACHE |
                                                       WEBKIT_WEBSITE_DATA_MEMORY_CACHE),
-                  "The cached files were deleted.");
+                  "The cached files were deleted.", true);
         });
         grid->attach(*cookies, 1, row);
         grid->attach(*cache, 2, row++);
@@ -199,28 +200,40 @@ private:
         hide();
     }
 
-    void clear(WebKitWebsiteDataTypes types, const char* done) {
+    // Clears the engine's data of these types, and our URL cache with its files when
+    // `url_cache_too`; the status tells when all of it is done.
+    void clear(WebKitWebsiteDataTypes types, const char* done, bool url_cache_too = false) {
         struct Request {
             std::shared_ptr<bool> alive;
             OptionsWindow* window;
             std::string done;
+            int parts;
+            std::string error;
+            void part_done() {
+                if (--parts == 0 && *alive)
+                    window->status_.set_text(error.empty() ? done : error);
+            }
         };
         status_.set_text("");
+        auto request =
+            std::make_shared<Request>(Request{alive_, this, done, url_cache_too ? 2 : 1, ""});
+        if (url_cache_too)
+            url_cache().Clear([request] { request->part_done(); });
         WebKitWebsiteDataManager* manager =
             webkit_web_context_get_website_data_manager(shared_web_context());
         webkit_website_data_manager_clear(
             manager, types, 0, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
-                std::unique_ptr<Request> request(static_cast<Request*>(data));
+                std::unique_ptr<std::shared_ptr<Request>> request(
+                    static_cast<std::shared_ptr<Request>*>(data));
                 GError* error = nullptr;
-                bool ok = webkit_website_data_manager_clear_finish(
-                    WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
-                std::string text = ok ? request->done : std::string(error->message);
+                if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source),
+                                                              result, &error))
+                    (*request)->error = error->message;
                 g_clear_error(&error);
-                if (*request->alive)
-                    request->window->status_.set_text(text);
+                (*request)->part_done();
             },
-            new Request{alive_, this, done});
+            new std::shared_ptr<Request>(request));
     }
 
     std::string current_;

@@ -13,6 +13,7 @@
 #include "engine/connected_state.h"
 #include "engine/script_channel.h"
 #include "engine/script_dialog_bar.h"
+#include "engine/url_cache_recorder.h"
 #include "engine/web_context.h"
 
 #include <glibmm/main.h>
@@ -431,6 +432,7 @@ void WebBrowser::attach_view(const WebBrowser* opener_browser) {
     connect(v, "script-dialog", G_CALLBACK(ViewEvents::script_dialog));
     connect(v, "button-press-event", G_CALLBACK(ViewEvents::user_input));
     connect(v, "key-press-event", G_CALLBACK(ViewEvents::user_input));
+    connect(v, "resource-load-started", G_CALLBACK(record_in_url_cache));
     connect(webkit_web_view_get_back_forward_list(engine_->view.get()), "changed",
             G_CALLBACK(ViewEvents::history_changed));
     connect(engine_->content.get(), "script-message-received::zelvane",

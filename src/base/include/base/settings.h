@@ -17,7 +17,10 @@ struct Settings {
     std::vector<std::string> trusted_sites;
     std::vector<std::string> restricted_sites;
     int history_days = 20; // HistoryDays: how many days visits stay in the history
-    bool offline = false;  // Offline: the connected state; offline, no request leaves the program
+    // UrlCacheMB: how many megabytes the URL cache keeps before it drops its oldest files; 0 keeps
+    // none.
+    int url_cache_mb = 512;
+    bool offline = false; // Offline: the connected state; offline, no request leaves the program
 };
 
 const Settings& settings();

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <glib.h>
+
+// Named without WebKit's headers so that the layers above need none.
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebResource WebKitWebResource;
+typedef struct _WebKitURIRequest WebKitURIRequest;
+
+namespace platform {
+
+// The handler of a web view's "resource-load-started": once the resource has finished loading
+// over http or https, a copy of the bytes the view received goes into the URL cache (no second
+// request). Kept: successful responses that allow storing (not "Cache-Control: no-store"), while
+// the UrlCacheMB setting is above 0. The main thread only asks the view for the bytes and queues
+// them; the cache's worker writes them.
+void record_in_url_cache(WebKitWebView* view, WebKitWebResource* resource,
+                         WebKitURIRequest* request, gpointer unused);
+
+} // namespace platform
