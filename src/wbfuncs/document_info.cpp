@@ -176,6 +176,8 @@ void GetDocumentPlainText(const BrowserPtr& browser, std::vector<std::string>& l
         lines = split_lines(body->text("innerText"));
     } catch (const platform::PageDidNotAnswer&) {
         platform::ShowMessage(kPlainTextFailed, platform::MessageKind::Error);
+    } catch (const platform::BrowserGone&) {
+        // Closed or quitting meanwhile: nobody is left to show the text to.
     }
 }
 
