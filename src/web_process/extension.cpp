@@ -84,7 +84,10 @@ bool evaluate(WebKitFrame* frame, const std::string& script, std::string& result
         const std::string& library = extension().library;
         g_autoptr(JSCValue) loaded =
             jsc_context_evaluate(context, library.data(), static_cast<gssize>(library.size()));
-        jsc_context_clear_exception(context);
+        if (!loaded || jsc_context_get_exception(context)) {
+            jsc_context_clear_exception(context);
+            return false;
+        }
     }
     g_autoptr(JSCValue) value =
         jsc_context_evaluate(context, script.data(), static_cast<gssize>(script.size()));

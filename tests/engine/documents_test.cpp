@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,10 +200,15 @@ TEST_F(ObjectsTest, ObjectsTheProgramLetsGoLeaveThePage) {
     }
     // The last ones go with this call.
     EXPECT_EQ(held(), "0");
-    platform::HTMLElement kept = *doc.body();
-    platform::HTMLElement copy = kept;
+    std::optional<platform::HTMLElement> copy;
+    {
+        platform::HTMLElement kept = *doc.body();
+        copy = kept;
+        EXPECT_EQ(held(), "1");
+    }
+    // A copy keeps the object after the first one went.
+    EXPECT_EQ(copy->tagName(), "BODY");
     EXPECT_EQ(held(), "1");
-    EXPECT_EQ(copy.tagName(), "BODY");
 }
 
 class ScratchTest : public BrowserTest {};

@@ -342,8 +342,9 @@ private:
             const Entry& e = nodes[n];
             if (e.parent != parent)
                 continue;
-            out.push_back(std::string(2 * depth, ' ') + e.text + " [" + std::to_string(e.image) +
-                          "/" + std::to_string(e.selected) + "]" + (e.expanded ? "+" : ""));
+            out.push_back(std::string(static_cast<std::size_t>(2 * depth), ' ') + e.text + " [" +
+                          std::to_string(e.image) + "/" + std::to_string(e.selected) + "]" +
+                          (e.expanded ? "+" : ""));
             print(n, depth + 1, out);
         }
     }

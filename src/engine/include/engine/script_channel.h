@@ -14,7 +14,7 @@
 #include <vector>
 
 // The engine's view, named without WebKit's headers so that the layers above need none.
-typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebView WebKitWebView; // NOLINT(bugprone-reserved-identifier): WebKit's name
 
 namespace platform {
 
