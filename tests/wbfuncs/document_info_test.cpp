@@ -220,6 +220,11 @@ TEST_F(DocumentInfoTest, FramesListsEveryEmbeddedDocumentInTreeOrder) {
     EXPECT_EQ(list_frames(), (Lines{server.url("/leaf.html?left"), other.url("/leaf.html?right")}));
     load(server.url("/docinfo/no_forms.html"));
     EXPECT_EQ(list_frames(), Lines{});
+    load("about:blank");
+    EXPECT_EQ(list_frames(), Lines{});
+    Lines links{"previous"};
+    wbfuncs::GetDocumentLinks(browser, links);
+    EXPECT_EQ(links, Lines{});
 }
 
 TEST_F(DocumentInfoTest, FramesWalkStopsAtAFrameOfAnotherKindOrWhenTold) {
