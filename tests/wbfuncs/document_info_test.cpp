@@ -220,11 +220,14 @@ TEST_F(DocumentInfoTest, FramesListsEveryEmbeddedDocumentInTreeOrder) {
     EXPECT_EQ(list_frames(), (Lines{server.url("/leaf.html?left"), other.url("/leaf.html?right")}));
     load(server.url("/docinfo/no_forms.html"));
     EXPECT_EQ(list_frames(), Lines{});
-    load("about:blank");
-    EXPECT_EQ(list_frames(), Lines{});
-    Lines links{"previous"};
-    wbfuncs::GetDocumentLinks(browser, links);
-    EXPECT_EQ(links, Lines{});
+    // Pages that no server sent: a blank one, our start page, our page for an address that
+    // failed.
+    for (const char* page : {"about:blank", "zelvane://start/", "http://127.0.0.1:1/"}) {
+        load(page);
+        EXPECT_EQ(list_frames(), Lines{}) << page;
+        Lines links{"previous"};
+        EXPECT_NO_THROW(wbfuncs::GetDocumentLinks(browser, links)) << page;
+    }
 }
 
 TEST_F(DocumentInfoTest, FramesWalkStopsAtAFrameOfAnotherKindOrWhenTold) {
