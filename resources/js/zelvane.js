@@ -1,19 +1,31 @@
 // The document model's side in the page. Runs only in the browser's private script world, where
-// page scripts cannot reach it. The browser calls zelvane.invoke(name, argumentsJson) and gets
-// one JSON envelope back: {"ok":true,"value":...} or {"ok":false,"error":"..."}.
-// Objects travel as {"$h": handle}; handle 1 is the document, 2 its window.
+// page scripts cannot reach it. The browser calls zelvane.invoke(name, argumentsJson, document,
+// releases) and gets one JSON envelope back: {"ok":true,"value":...,"doc":id} or
+// {"ok":false,"error":"...","doc":id}, or a promise of one. Objects travel as {"$h": handle,
+// "$d": document}; handle 1 is the document, 2 its window.
 var zelvane = (() => {
     "use strict";
 
+    const gone = "The object is no longer part of the page";
+
+    // Names this document among all documents: an object kept from another one fails here
+    // instead of reaching an object of this one.
+    const documentId = (() => {
+        const bytes = new Uint32Array(4);
+        crypto.getRandomValues(bytes);
+        return Array.from(bytes, (b) => b.toString(36)).join("");
+    })();
+
+    // Each object handed out gets a handle of its own, so that the browser's release of one
+    // never takes away another's.
     const byHandle = new Map();
-    const handleOf = new WeakMap();
     let nextHandle = 3;
 
     function lookup(handle) {
         if (handle === 1) return document;
         if (handle === 2) return window;
         const object = byHandle.get(handle);
-        if (object === undefined) throw new Error("The object is no longer part of the page");
+        if (object === undefined) throw new Error(gone);
         return object;
     }
 
@@ -23,19 +35,16 @@ var zelvane = (() => {
         if (type !== "object" && type !== "function") {
             return type === "number" && !Number.isFinite(value) ? null : value;
         }
-        if (value === document) return { $h: 1 };
-        if (value === window) return { $h: 2 };
-        let handle = handleOf.get(value);
-        if (handle === undefined) {
-            handle = nextHandle++;
-            handleOf.set(value, handle);
-            byHandle.set(handle, value);
-        }
-        return { $h: handle };
+        if (value === document) return { $h: 1, $d: documentId };
+        if (value === window) return { $h: 2, $d: documentId };
+        const handle = nextHandle++;
+        byHandle.set(handle, value);
+        return { $h: handle, $d: documentId };
     }
 
     function unwrap(value) {
         if (value !== null && typeof value === "object" && typeof value.$h === "number") {
+            if (value.$d !== undefined && value.$d !== documentId) throw new Error(gone);
             return lookup(value.$h);
         }
         return value;
@@ -101,13 +110,21 @@ var zelvane = (() => {
             if (typeof method !== "function") throw new Error("'" + a.m + "' is not a method");
             return wrap(method.apply(object, (a.args || []).map(unwrap)));
         },
-        release(a) {
-            const object = byHandle.get(a.h);
-            if (object !== undefined) {
-                byHandle.delete(a.h);
-                handleOf.delete(object);
-            }
-            return null;
+        // How many objects of this document the program holds (for tests and diagnostics).
+        held() {
+            return byHandle.size;
+        },
+        // Answers once the document is complete: parsed, with the resources it names loaded.
+        whenComplete() {
+            return new Promise((resolve) => {
+                const check = () => {
+                    if (document.readyState !== "complete") return;
+                    document.removeEventListener("readystatechange", check);
+                    resolve(null);
+                };
+                document.addEventListener("readystatechange", check);
+                check();
+            });
         },
         // Keeps Tab inside the page: focuses the first (or last) element that takes the focus.
         focusEdge(a) {
@@ -121,17 +138,241 @@ var zelvane = (() => {
         },
     };
 
-    return {
-        // Later collectors add themselves here under their own name.
-        operations,
-        invoke(name, argumentsJson) {
-            try {
-                const operation = operations[name];
-                if (typeof operation !== "function") throw new Error("Unknown operation " + name);
-                return JSON.stringify({ ok: true, value: operation(JSON.parse(argumentsJson)) });
-            } catch (e) {
-                return JSON.stringify({ ok: false, error: String((e && e.message) || e) });
+    // Reads a member by name, as automation callers do. Fails when the object has no such
+    // member, when it reads as undefined or null, or when reading it throws; "" is a value.
+    // `label` is the member's name in the message.
+    function member(object, name, label) {
+        if (object === undefined || object === null) {
+            throw new Error("'" + label + "' is null or not an object");
+        }
+        const key = memberName(object, name, false);
+        if (!(key in object)) {
+            throw new Error("Object doesn't support property or method '" + label + "'");
+        }
+        const value = object[key];
+        if (value === undefined) throw new Error("'" + label + "' is undefined");
+        if (value === null) throw new Error("'" + label + "' is null");
+        return value;
+    }
+
+    // A value joined into text; an object that cannot be turned into text fails.
+    function text(value) {
+        return typeof value === "string" ? value : String(value);
+    }
+
+    function messageOf(e) {
+        return String((e && e.message) || e);
+    }
+
+    // The doctype as the document holds it: its public and system identifiers decide how the
+    // page is laid out, so they are kept (the plain HTML serializer drops them).
+    function doctypeMarkup(doctype) {
+        let markup = "<!DOCTYPE " + doctype.name;
+        if (doctype.publicId) markup += ' PUBLIC "' + doctype.publicId + '"';
+        if (doctype.systemId) {
+            markup += (doctype.publicId ? ' "' : ' SYSTEM "') + doctype.systemId + '"';
+        }
+        return markup + ">";
+    }
+
+    // The collectors of the Document Info views: each reads a whole view of one document in one
+    // call. A collector that fails part way answers what it read so far and the error.
+    const collectors = {
+        // The live document's markup: its nodes in order, as the engine serializes them.
+        source() {
+            let markup = "";
+            for (const node of document.childNodes) {
+                if (node.nodeType === Node.DOCUMENT_TYPE_NODE) markup += doctypeMarkup(node);
+                else if (node.nodeType === Node.ELEMENT_NODE) markup += node.outerHTML;
+                else if (node.nodeType === Node.COMMENT_NODE) markup += "<!--" + node.data + "-->";
+                else if (node.nodeType === Node.PROCESSING_INSTRUCTION_NODE) {
+                    markup += "<?" + node.target + " " + node.data + "?>";
+                }
             }
+            return markup;
+        },
+        // The document's own links; a document whose body is not a BODY element (a frameset)
+        // has none of its own.
+        links() {
+            const items = [];
+            try {
+                const body = member(document, "body", "body");
+                if (text(member(body, "tagName", "tagName")) === "BODY") {
+                    const links = member(document, "links", "links");
+                    const count = member(links, "length", "length");
+                    for (let k = 0; k < count; k++) {
+                        items.push(text(member(links.item(k), "href", "href")));
+                    }
+                }
+            } catch (e) {
+                return { items, error: messageOf(e) };
+            }
+            return { items };
+        },
+        images() {
+            const items = [];
+            try {
+                const images = member(document, "images", "Images");
+                const count = member(images, "length", "Length");
+                for (let i = 0; i < count; i++) {
+                    items.push(text(member(images.item(i), "src", "Src")));
+                }
+            } catch (e) {
+                return { items, error: messageOf(e) };
+            }
+            return { items };
+        },
+        // One line per control of every form. A control that fails ends the whole listing
+        // before its line ("stopped"); an error outside the controls is the caller's.
+        fields() {
+            const lines = [];
+            try {
+                if (document.getElementsByTagName("FORM").length === 0) return { lines };
+                const forms = member(document, "forms", "forms");
+                const count = member(forms, "length", "Length");
+                for (let f = 0; f < count; f++) {
+                    const form = member(forms, String(f), "Item");
+                    const controls = member(form, "length", "Length");
+                    for (let i = 0; i < controls; i++) {
+                        try {
+                            const control = member(form.elements, String(i), "Item");
+                            lines.push("Name :" + text(member(control, "name", "Name")) +
+                                " ; ID :" + text(member(control, "id", "ID")) +
+                                " ; TagName :" + text(member(control, "tagName", "TagName")) +
+                                " ; toString :" +
+                                text(member(control, "toString", "toString").call(control)) +
+                                " ; innerText :" + text(member(control, "innerText", "innerText")) +
+                                " ; innerHTML :" + text(member(control, "innerHTML", "innerHTML")));
+                        } catch (e) {
+                            return { lines, stopped: messageOf(e) };
+                        }
+                    }
+                }
+            } catch (e) {
+                return { lines, error: messageOf(e) };
+            }
+            return { lines, complete: true };
+        },
+        // The forms as a tree. Per control: its node's text once its name and value were read,
+        // its type once read, the nodes under it added so far, and the error that ended it.
+        // An error at form level ends the walk ("error").
+        objects() {
+            const forms = [];
+            try {
+                const list = member(document, "forms", "forms");
+                const count = member(list, "length", "Length");
+                for (let f = 0; f < count; f++) {
+                    const form = member(list, String(f), "Item");
+                    // A control named "name" hides the form's own name: the control comes back.
+                    const raw = form.name;
+                    const isObject = raw !== null && (typeof raw === "object" || typeof raw === "function");
+                    const entry = {
+                        name: isObject ? { name: wrapName(member(raw, "name", "Name")) } : wrapName(raw),
+                        controls: [],
+                    };
+                    forms.push(entry);
+                    const controls = member(form, "length", "Length");
+                    for (let i = 0; i < controls; i++) {
+                        const node = { children: [] };
+                        entry.controls.push(node);
+                        try {
+                            const control = member(form.elements, String(i), "Item");
+                            node.text = text(member(control, "name", "Name")) + " = " +
+                                text(member(control, "value", "Value"));
+                            const type = text(member(control, "type", "Type"));
+                            node.type = type;
+                            node.children.push(type);
+                            if (type === "text") {
+                                node.children.push("MaxLen=" + text(member(control, "maxLength", "maxLength")));
+                            } else if (type === "select-one") {
+                                const options = member(control, "options", "Options");
+                                const length = member(options, "length", "Length");
+                                for (let j = 0; j < length; j++) {
+                                    const option = member(options, String(j), "Item");
+                                    node.children.push(text(member(option, "text", "Text")) + " = <" +
+                                        text(member(option, "value", "Value")) + ">");
+                                }
+                            }
+                        } catch (e) {
+                            node.error = messageOf(e);
+                        }
+                    }
+                }
+            } catch (e) {
+                return { forms, error: messageOf(e) };
+            }
+            return { forms };
+        },
+    };
+
+    // A form's name as it travels: text as text; null for a missing one.
+    function wrapName(value) {
+        return value === undefined || value === null ? null : text(value);
+    }
+
+    for (const [name, collector] of Object.entries(collectors)) operations[name] = collector;
+
+    // Where this frame's window sits in the page: the index in its parent's frames at each level
+    // from the top, [] for the top; null once the frame has left its page.
+    function framePath() {
+        const path = [];
+        for (let w = window; w !== w.top;) {
+            const parent = w.parent;
+            if (!parent || parent === w) return null;
+            const count = parent.length;
+            let i = 0;
+            while (i < count && parent[i] !== w) i++;
+            if (i === count) return null;
+            path.push(i);
+            w = parent;
+        }
+        return path.reverse();
+    }
+
+    function envelope(ok, payload) {
+        return ok ? { ok: true, value: payload, doc: documentId }
+            : { ok: false, error: payload, doc: documentId };
+    }
+
+    // Runs an operation for the document `doc` (any when absent), after dropping the objects the
+    // browser let go of ({d: document, h: [handles]}: only this document's). Gives the
+    // envelope, or a promise of it.
+    function run(name, argumentsJson, doc, releases) {
+        try {
+            if (releases && releases.d === documentId) {
+                for (const handle of releases.h) byHandle.delete(handle);
+            }
+            if (doc && doc !== documentId) throw new Error(gone);
+            const operation = operations[name];
+            if (typeof operation !== "function") throw new Error("Unknown operation " + name);
+            const value = operation(JSON.parse(argumentsJson));
+            if (value instanceof Promise) {
+                return value.then((v) => envelope(true, v), (e) => envelope(false, messageOf(e)));
+            }
+            return envelope(true, value);
+        } catch (e) {
+            return envelope(false, messageOf(e));
+        }
+    }
+
+    return {
+        operations,
+        invoke(name, argumentsJson, doc, releases) {
+            const answer = run(name, argumentsJson, doc, releases);
+            return answer instanceof Promise ? answer.then((a) => JSON.stringify(a))
+                : JSON.stringify(answer);
+        },
+        // What a walk of the page's frames learns of this frame's document, with the answer of
+        // the operation when one is named (for the document `doc` only, when given).
+        frameReport(name, argumentsJson, doc) {
+            return JSON.stringify({
+                path: framePath(),
+                url: document.URL,
+                name: window.name,
+                html: document instanceof HTMLDocument,
+                doc: documentId,
+                answer: name ? run(name, argumentsJson, doc) : null,
+            });
         },
     };
 })();

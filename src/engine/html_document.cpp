@@ -7,40 +7,52 @@
 namespace platform {
 
 namespace {
-Json::Object target(long long handle, std::string_view member) {
+Json::Object request_for(long long handle, std::string_view member) {
     return Json::Object{{"h", Json(handle)}, {"m", std::string(member)}};
 }
 } // namespace
+
+DomObject::DomObject(std::shared_ptr<ScriptChannel> channel, const Json& reference,
+                     unsigned long document)
+    : channel_(std::move(channel)), handle_(static_cast<long long>(reference["$h"].as_number())),
+      document_(document),
+      page_document_(reference["$d"].is_string() ? reference["$d"].as_string() : "") {
+    if (handle_ != kDocumentHandle && handle_ != kWindowHandle)
+        held_ = std::make_shared<const ObjectHandle>(channel_, page_document_, handle_);
+}
 
 bool DomObject::is_reference(const Json& value) {
     return value["$h"].is_number();
 }
 
 Json DomObject::reference() const {
-    return Json(Json::Object{{"$h", Json(handle_)}});
+    Json::Object reference{{"$h", Json(handle_)}};
+    if (!page_document_.empty())
+        reference.emplace("$d", page_document_);
+    return Json(std::move(reference));
 }
 
 Json DomObject::get(std::string_view member) const {
-    return channel_->call("get", Json(target(handle_, member)), document_);
+    return channel_->call("get", Json(request_for(handle_, member)), target());
 }
 
 void DomObject::put(std::string_view member, const Json& value) const {
-    auto request = target(handle_, member);
+    auto request = request_for(handle_, member);
     request.emplace("v", value);
-    channel_->call("put", Json(std::move(request)), document_);
+    channel_->call("put", Json(std::move(request)), target());
 }
 
 Json DomObject::invoke(std::string_view method, Json::Array arguments) const {
-    auto request = target(handle_, method);
+    auto request = request_for(handle_, method);
     request.emplace("args", Json(std::move(arguments)));
-    return channel_->call("invoke", Json(std::move(request)), document_);
+    return channel_->call("invoke", Json(std::move(request)), target());
 }
 
 std::optional<DomObject> DomObject::object_or_none(std::string_view member) const {
     Json value = get(member);
     if (!is_reference(value))
         return std::nullopt;
-    return DomObject(channel_, static_cast<long long>(value["$h"].as_number()), document_);
+    return DomObject(channel_, value, document_);
 }
 
 DomObject DomObject::object(std::string_view member) const {
@@ -82,6 +94,16 @@ std::optional<HTMLElement> HTMLDocument::body() const {
 bool HTMLDocument::queryCommandEnabled(const std::string& command) const {
     Json answer = invoke("queryCommandEnabled", {Json(command)});
     return answer.is_bool() && answer.as_bool();
+}
+
+void HTMLDocument::wait_until_complete(std::chrono::milliseconds bound) const {
+    auto call = target();
+    call.waits_in_page = bound;
+    channel_->call("whenComplete", Json(), call);
+}
+
+Json HTMLDocument::collect(std::string_view collector) const {
+    return channel_->call(collector, Json(), target());
 }
 
 std::optional<OleCommandTarget> Document::query_command_target() const {

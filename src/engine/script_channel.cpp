@@ -33,19 +33,28 @@ struct ScriptChannel::Pending {
     std::function<void(bool)> then;
 };
 
+ObjectHandle::ObjectHandle(std::weak_ptr<ScriptChannel> channel, std::string page_document,
+                           long long handle)
+    : channel_(std::move(channel)), page_document_(std::move(page_document)), handle_(handle) {
+    if (auto owner = channel_.lock())
+        owner->adopt(page_document_, handle_);
+}
+
+ObjectHandle::~ObjectHandle() {
+    if (auto owner = channel_.lock())
+        owner->release(page_document_, handle_);
+}
+
 namespace {
+
+constexpr const char* kObjectGone = "The object is no longer part of the page";
 
 // A page that leaves a call unanswered this long is taken to be hung, as the engine does with
 // its own requests.
 constexpr guint kHangBoundMs = 3000;
 
-void finish(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::shared_ptr<ScriptChannel::Pending>> holder(
-        static_cast<std::shared_ptr<ScriptChannel::Pending>*>(data));
-    auto& pending = **holder;
-    g_autoptr(GError) error = nullptr;
-    GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
-        WEBKIT_WEB_VIEW(source), result, &error));
+// Ends a call with its answer: a text, nothing, or an error.
+void complete(ScriptChannel::Pending& pending, GError* error, std::optional<std::string> value) {
     if (pending.hang_watch) {
         g_source_remove(pending.hang_watch);
         pending.hang_watch = 0;
@@ -58,14 +67,39 @@ void finish(GObject* source, GAsyncResult* result, gpointer data) {
     if (pending.done)
         return;
     pending.done = true;
-    if (error) {
+    if (error)
         pending.error = error->message;
-    } else if (value && jsc_value_is_string(value.get())) {
-        g_autofree char* text = jsc_value_to_string(value.get());
-        pending.value = text;
-    }
+    else
+        pending.value = std::move(value);
     if (pending.then)
         pending.then(!error);
+}
+
+void finish(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<ScriptChannel::Pending>> holder(
+        static_cast<std::shared_ptr<ScriptChannel::Pending>*>(data));
+    g_autoptr(GError) error = nullptr;
+    GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+        WEBKIT_WEB_VIEW(source), result, &error));
+    std::optional<std::string> text;
+    if (!error && value && jsc_value_is_string(value.get())) {
+        g_autofree char* answer = jsc_value_to_string(value.get());
+        text = answer;
+    }
+    complete(**holder, error, std::move(text));
+}
+
+void finish_message(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<ScriptChannel::Pending>> holder(
+        static_cast<std::shared_ptr<ScriptChannel::Pending>*>(data));
+    g_autoptr(GError) error = nullptr;
+    GObjectPtr<WebKitUserMessage> reply(
+        webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &error));
+    std::optional<std::string> text;
+    GVariant* parameters = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
+    if (!error && parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING))
+        text = g_variant_get_string(parameters, nullptr);
+    complete(**holder, error, std::move(text));
 }
 
 gboolean on_hang(gpointer data) {
@@ -121,13 +155,22 @@ void ScriptChannel::close() {
 void ScriptChannel::interrupt() {
     // Waits watch the generation: a new one means every call under way has lost its page.
     ++*generation_;
-    ++document_;
+    forget_page_document();
     overdue_ = false;
     g_main_context_wakeup(nullptr);
 }
 
-void ScriptChannel::document_replaced() {
+void ScriptChannel::forget_page_document() {
     ++document_;
+    // The next document names itself with its first answer; the objects of this one went
+    // with it.
+    page_document_.clear();
+    released_.clear();
+    unadopted_.clear();
+}
+
+void ScriptChannel::document_replaced() {
+    forget_page_document();
     // A document that commits comes from a process that runs.
     overdue_ = false;
     g_main_context_wakeup(nullptr);
@@ -152,14 +195,15 @@ void ScriptChannel::grab_focus() {
         gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
-std::shared_ptr<ScriptChannel::Pending> ScriptChannel::start(const char* body,
-                                                             const std::string& argument) {
+std::shared_ptr<ScriptChannel::Pending>
+ScriptChannel::start(const char* body, const std::string& argument, bool may_take_long) {
     auto pending = std::make_shared<Pending>(weak_from_this(), *generation_, document_);
     g_autoptr(GVariant) arguments = single_argument("a", argument);
     webkit_web_view_call_async_javascript_function(view_, body, -1, arguments, kScriptWorld,
                                                    nullptr, pending->cancellable.get(), finish,
                                                    new std::shared_ptr<Pending>(pending));
-    pending->hang_watch = g_timeout_add(kHangBoundMs, on_hang, pending.get());
+    if (!may_take_long)
+        pending->hang_watch = g_timeout_add(kHangBoundMs, on_hang, pending.get());
     return pending;
 }
 
@@ -170,8 +214,9 @@ void ScriptChannel::send(const char* body, const std::string& argument,
     start(body, argument)->then = std::move(then);
 }
 
-std::optional<std::string> ScriptChannel::run(const char* body, const std::string& argument) {
-    if (!view_ || quit_requested())
+std::optional<std::string> ScriptChannel::run(const char* body, const std::string& argument,
+                                              std::optional<std::chrono::milliseconds> waits) {
+    if (!view_ || quit_requested() || (served_gone && served_gone()))
         throw BrowserGone();
     if (blocked())
         throw PageDidNotAnswer(page_name());
@@ -179,28 +224,52 @@ std::optional<std::string> ScriptChannel::run(const char* body, const std::strin
     check_wait_allowed();
     // The wait runs other handlers, which may drop the last other reference to this channel.
     auto self = shared_from_this();
-    auto pending = start(body, argument);
+    return wait_for(start(body, argument, waits.has_value()), waits.value_or(timeout));
+}
 
-    TimeLimit limit(timeout);
+std::string ScriptChannel::run_message(const char* name, GVariant* parameters) {
+    g_autoptr(GVariant) owned = g_variant_ref_sink(parameters);
+    if (!view_ || quit_requested())
+        throw BrowserGone();
+    if (blocked())
+        throw PageDidNotAnswer(page_name());
+    check_wait_allowed();
+    auto self = shared_from_this();
+    auto pending = std::make_shared<Pending>(weak_from_this(), *generation_, document_);
+    webkit_web_view_send_message_to_page(view_, webkit_user_message_new(name, owned),
+                                         pending->cancellable.get(), finish_message,
+                                         new std::shared_ptr<Pending>(pending));
+    pending->hang_watch = g_timeout_add(kHangBoundMs, on_hang, pending.get());
+    try {
+        return wait_for(pending, timeout).value_or("");
+    } catch (const ScriptError& e) {
+        throw ScriptError(std::string("The frames of the page could not be read: ") + e.what());
+    }
+}
+
+std::optional<std::string> ScriptChannel::wait_for(const std::shared_ptr<Pending>& pending,
+                                                   std::chrono::milliseconds bound) {
+    TimeLimit limit(bound);
     std::shared_ptr<int> generation = generation_;
     const int started = *generation;
     const unsigned long document = document_;
     const std::string page = page_name();
     // An answer from a document that was replaced meanwhile may come from either one, and a call
     // into a document that goes away may never be answered: both end the wait.
+    auto gone = [&] { return served_gone && served_gone(); };
     wait_until([&] {
         return pending->done || limit.passed || *generation != started || document_ != document ||
-               blocked();
+               blocked() || gone();
     });
     bool replaced = document_ != document;
-    if (pending->done && pending->error.empty() && !replaced)
+    if (pending->done && pending->error.empty() && !replaced && !gone())
         return pending->value;
     bool hung = blocked();
     // A call left to a hung page keeps its place: its late answer tells that the page is back.
     if (!hung)
         g_cancellable_cancel(pending->cancellable.get());
     pending->done = true;
-    if (*generation != started || !view_ || quit_requested())
+    if (*generation != started || !view_ || quit_requested() || gone())
         throw BrowserGone();
     if (replaced)
         throw DocumentReplaced();
@@ -232,20 +301,53 @@ void ScriptChannel::install_library() {
     run("(0, eval)(a); return null;", script_library_source());
 }
 
-Json ScriptChannel::call(std::string_view operation, const Json& arguments,
-                         std::optional<unsigned long> document) {
-    if (document && *document != document_ && view_)
-        throw DocumentReplaced();
+void ScriptChannel::adopt(const std::string& page_document, long long handle) {
+    if (page_document == page_document_)
+        std::erase(unadopted_, handle);
+}
+
+void ScriptChannel::release(const std::string& page_document, long long handle) {
+    if (page_document == page_document_ && view_)
+        released_.push_back(handle);
+}
+
+void ScriptChannel::answered_by(const std::string& page_document) {
+    if (page_document == page_document_)
+        return;
+    // Another document answers: the handles of the one before went with it.
+    page_document_ = page_document;
+    released_.clear();
+    unadopted_.clear();
+}
+
+Json ScriptChannel::call(std::string_view operation, const Json& arguments, const Target& target) {
+    // An object kept from a document that went: it never reaches the one shown now.
+    if (target.document && *target.document != document_ && view_)
+        throw ScriptError(kObjectGone);
     Json::Object request{{"op", std::string(operation)}, {"args", arguments.dump()}};
+    if (!target.page_document.empty())
+        request.emplace("doc", target.page_document);
+    // The objects the program let go of leave the page with this call: no call of their own.
+    Json::Array drop;
+    for (long long handle : released_)
+        drop.emplace_back(handle);
+    for (long long handle : unadopted_)
+        drop.emplace_back(handle);
+    released_.clear();
+    unadopted_.clear();
+    if (!drop.empty())
+        request.emplace("rel",
+                        Json(Json::Object{{"d", page_document_}, {"h", Json(std::move(drop))}}));
     const std::string argument = Json(std::move(request)).dump();
     // Each document gets the library on its first call; later calls find it in place.
     constexpr const char* body = "if (typeof zelvane === 'undefined') return null;"
-                                 "const r = JSON.parse(a); return zelvane.invoke(r.op, r.args);";
+                                 "const r = JSON.parse(a);"
+                                 "return zelvane.invoke(r.op, r.args, r.doc, r.rel);";
     const unsigned long serial = document_;
-    std::optional<std::string> answer = run(body, argument);
+    std::optional<std::string> answer = run(body, argument, target.waits_in_page);
     if (!answer) {
         install_library();
-        answer = run(body, argument);
+        answer = run(body, argument, target.waits_in_page);
         // The library went with its document: the call belonged to that one.
         if (!answer && document_ != serial)
             throw DocumentReplaced();
@@ -253,11 +355,29 @@ Json ScriptChannel::call(std::string_view operation, const Json& arguments,
             throw ScriptError("The page's script support could not be loaded");
     }
     Json envelope = Json::parse(*answer);
+    if (envelope["doc"].is_string())
+        answered_by(envelope["doc"].as_string());
     if (!envelope["ok"].is_bool() || !envelope["ok"].as_bool()) {
         const Json& error = envelope["error"];
         throw ScriptError(error.is_string() ? error.as_string() : "The page refused the call");
     }
-    return envelope["value"];
+    const Json& value = envelope["value"];
+    if (value["$h"].is_number() && value["$d"].is_string() &&
+        value["$d"].as_string() == page_document_ && value["$h"].as_number() > 2)
+        unadopted_.push_back(static_cast<long long>(value["$h"].as_number()));
+    return value;
+}
+
+std::string ScriptChannel::call_frames(std::string_view operation, const Json& arguments) {
+    return run_message("zelvane.tree", g_variant_new("(ss)", std::string(operation).c_str(),
+                                                     arguments.dump().c_str()));
+}
+
+std::string ScriptChannel::call_frame(std::uint64_t frame, const std::string& page_document,
+                                      std::string_view operation, const Json& arguments) {
+    return run_message("zelvane.frame",
+                       g_variant_new("(tsss)", static_cast<guint64>(frame), page_document.c_str(),
+                                     std::string(operation).c_str(), arguments.dump().c_str()));
 }
 
 } // namespace platform

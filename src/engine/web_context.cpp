@@ -52,6 +52,29 @@ void serve_start_page(WebKitURISchemeRequest* request, gpointer) {
                                      content_type_for(path));
 }
 
+// The folder of our web process module: beside the installed program, else in the build.
+std::string web_extensions_directory() {
+    g_autofree char* program = g_file_read_link("/proc/self/exe", nullptr);
+    if (program) {
+        g_autofree char* folder = g_path_get_dirname(program);
+        g_autofree char* installed =
+            g_build_filename(folder, ZELVANE_WEB_EXTENSIONS_FROM_PROGRAM, nullptr);
+        g_autofree char* module =
+            g_build_filename(installed, "libzelvane-web-extension.so", nullptr);
+        if (g_file_test(module, G_FILE_TEST_EXISTS)) {
+            g_autofree char* canonical = g_canonicalize_filename(installed, nullptr);
+            return canonical;
+        }
+    }
+    return ZELVANE_WEB_EXTENSIONS_BUILD_DIR;
+}
+
+void initialize_web_extensions(WebKitWebContext* context, gpointer) {
+    webkit_web_context_set_web_extensions_directory(context, web_extensions_directory().c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        context, g_variant_new("(ss)", kScriptWorld, script_library_source().c_str()));
+}
+
 WebKitWebContext* make_context() {
     auto data = data_directory().string();
     auto cache = cache_directory().string();
@@ -59,6 +82,10 @@ WebKitWebContext* make_context() {
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager.get());
     webkit_web_context_set_sandbox_enabled(context, TRUE);
+    // The sandbox shows a web process only the system's folders and those named here.
+    webkit_web_context_add_path_to_sandbox(context, web_extensions_directory().c_str(), TRUE);
+    g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(initialize_web_extensions),
+                     nullptr);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
     webkit_web_context_register_uri_scheme(context, "zelvane", serve_start_page, nullptr, nullptr);
     webkit_security_manager_register_uri_scheme_as_secure(

@@ -130,7 +130,8 @@ TEST(InstallTest, InstallsWhereADesktopFindsItAndTheInstalledProgramRuns) {
         const fs::path entry_file = c.installed / "share/applications/zelvane.desktop";
         for (const fs::path& file :
              {program, entry_file, c.installed / "share/icons/hicolor/scalable/apps/zelvane.svg",
-              c.installed / "share/icons/hicolor/64x64/apps/zelvane.png"})
+              c.installed / "share/icons/hicolor/64x64/apps/zelvane.png",
+              c.installed / ZELVANE_WEB_EXTENSIONS_INSTALL_DIR / "libzelvane-web-extension.so"})
             EXPECT_TRUE(fs::is_regular_file(file)) << c.what << ": missing " << file;
         EXPECT_NE(fs::status(program).permissions() & fs::perms::owner_exec, fs::perms::none)
             << c.what;

@@ -2,8 +2,10 @@
 
 #include "base/json.h"
 #include "engine/command_target.h"
+#include "engine/frame_document.h"
 #include "engine/script_channel.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,14 +14,21 @@
 namespace platform {
 
 // A live object of a page's document model, reached by name. Each call is one synchronous round
-// trip into the page; errors of the page arrive as ScriptError.
+// trip into the page; errors of the page arrive as ScriptError. An object belongs to one
+// document: once that one is replaced, a call fails (DocumentReplaced, or in the page "The
+// object is no longer part of the page") and never reaches an object of the next one. The page
+// keeps the object for as long as a copy of this proxy lives.
 class DomObject {
 public:
-    // An object of the document the channel shows now.
+    // An object of the document the channel shows now: kDocumentHandle or kWindowHandle.
     DomObject(std::shared_ptr<ScriptChannel> channel, long long handle)
-        : channel_(std::move(channel)), handle_(handle), document_(channel_->document()) {}
-    DomObject(std::shared_ptr<ScriptChannel> channel, long long handle, unsigned long document)
-        : channel_(std::move(channel)), handle_(handle), document_(document) {}
+        : channel_(std::move(channel)), handle_(handle), document_(channel_->document()),
+          page_document_(channel_->page_document()) {}
+    // The object that an answer of the page named ({"$h": handle, "$d": document}) while the
+    // channel showed `document`. Make it before the next call: the page drops objects that
+    // nobody took by then.
+    DomObject(std::shared_ptr<ScriptChannel> channel, const Json& reference,
+              unsigned long document);
 
     // Member names are matched without regard to case.
     Json get(std::string_view member) const;
@@ -40,12 +49,20 @@ public:
 
     static bool is_reference(const Json& value);
 
+    static constexpr long long kDocumentHandle = 1;
+    static constexpr long long kWindowHandle = 2;
+
 protected:
+    ScriptChannel::Target target() const { return {document_, page_document_, std::nullopt}; }
+
     std::shared_ptr<ScriptChannel> channel_;
     long long handle_;
-    // The document the object belongs to: it fails, rather than reach into another document,
-    // once that one is replaced.
+    // The document the object belongs to, as the view counts them and as the page names it
+    // (empty when the page had not named it yet).
     unsigned long document_;
+    std::string page_document_;
+    // Keeps the page's object while a copy of this proxy lives.
+    std::shared_ptr<const ObjectHandle> held_;
 };
 
 class HTMLStyle : public DomObject {
@@ -90,8 +107,20 @@ public:
     void set_charset(const std::string& name) const { put("charset", name); }
     // Whether an editing command ("Copy", "Cut", "Paste", ...) can run now.
     bool queryCommandEnabled(const std::string& command) const;
+    void set_designMode(const std::string& mode) const { put("designMode", mode); }
+    // Writes markup into the document (opening it first when it is closed).
+    void write(const std::string& markup) const { invoke("write", {Json(markup)}); }
+    // Ends the writing: the document finishes parsing, then loads what the markup names.
+    void close() const { invoke("close"); }
+    // Sleeps until readyState is "complete", at most `bound`: then PageDidNotAnswer.
+    void wait_until_complete(std::chrono::milliseconds bound) const;
 
-    static constexpr long long kDocumentHandle = 1;
+    // Runs one collector of our page library over the whole document and gives its answer.
+    Json collect(std::string_view collector) const;
+    // The tree of documents: this one and, depth first, those of its frames and their frames,
+    // of every origin, read in one round trip, with the collector's answer for each document
+    // when one is named. Throws as the document's calls do.
+    FrameDocument frame_tree(std::string_view collector = {}) const;
 };
 
 // What a browser's Document property gives: the loaded document of whatever kind. Only an HTML

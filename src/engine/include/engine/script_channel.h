@@ -5,13 +5,16 @@
 #include <glib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // The engine's view, named without WebKit's headers so that the layers above need none.
-typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebView WebKitWebView; // NOLINT(bugprone-reserved-identifier): WebKit's name
 
 namespace platform {
 
@@ -26,14 +29,47 @@ public:
     ScriptChannel& operator=(const ScriptChannel&) = delete;
     ~ScriptChannel();
 
-    // Runs zelvane.invoke(operation, arguments) and returns the value of its envelope. With a
-    // document serial, the call is for that document only. Throws ScriptError for an error the
-    // page reported, PageDidNotAnswer, BrowserGone, DocumentReplaced.
+    // Whom a call is for, and how long it may take.
+    struct Target {
+        // The document the view showed (its serial): the call fails with DocumentReplaced once
+        // another one shows.
+        std::optional<unsigned long> document{};
+        // The page's own name of the document: a call that reaches another document fails
+        // there, with "The object is no longer part of the page". Empty: any document.
+        std::string page_document{};
+        // The answer waits for something in the page (a promise), up to this long: the page is
+        // not taken as hung meanwhile, and the call fails with PageDidNotAnswer after it.
+        std::optional<std::chrono::milliseconds> waits_in_page{};
+    };
+
+    // Runs zelvane.invoke(operation, arguments) in the top document and returns the value of its
+    // envelope. Throws ScriptError for an error the page reported, PageDidNotAnswer,
+    // BrowserGone, DocumentReplaced.
+    Json call(std::string_view operation, const Json& arguments, const Target& target);
     Json call(std::string_view operation, const Json& arguments,
-              std::optional<unsigned long> document = std::nullopt);
+              std::optional<unsigned long> document = std::nullopt) {
+        return call(operation, arguments, Target{.document = document});
+    }
+
+    // One round trip for the whole page: runs the operation (none when empty) in the document of
+    // every frame, of any origin, the top one included, and gives each frame's report as JSON
+    // text: [{"frame": id, "report": {"path", "url", "name", "html", "doc", "answer"}}, ...], in
+    // no particular order. Throws as call does.
+    std::string call_frames(std::string_view operation, const Json& arguments);
+    // Runs the operation in one frame's document only, if the frame still shows the document
+    // the page named page_document; gives that frame's report, or "" when the frame is gone.
+    std::string call_frame(std::uint64_t frame, const std::string& page_document,
+                           std::string_view operation, const Json& arguments);
 
     // Which document the view shows: a new serial for each document it commits.
     unsigned long document() const { return document_; }
+    // The page's own name of the document shown, once a call has learnt it; else empty.
+    const std::string& page_document() const { return page_document_; }
+
+    // Objects of the page that the program holds (see ObjectHandle). A handle given out in an
+    // answer is dropped in the page with the next call, unless an ObjectHandle took it.
+    void adopt(const std::string& page_document, long long handle);
+    void release(const std::string& page_document, long long handle);
     void document_replaced();
     // While the page shows a dialog its scripts are held, so calls fail at once.
     void set_dialog_open(bool open);
@@ -65,21 +101,57 @@ public:
     bool alive() const { return view_ != nullptr; }
 
     std::chrono::milliseconds timeout{10000};
+    // For a view that works for another one: calls end with BrowserGone once this answers true.
+    // Whatever makes it true must wake the main loop.
+    std::function<bool()> served_gone;
 
     struct Pending;
 
 private:
     // Runs a function body with one string argument "a" and returns its string result, or
     // nothing when the body answered null.
-    std::optional<std::string> run(const char* body, const std::string& argument);
+    std::optional<std::string> run(const char* body, const std::string& argument,
+                                   std::optional<std::chrono::milliseconds> waits_in_page = {});
+    // Sends a message to our module in the page's web process and returns its answer.
+    std::string run_message(const char* name, GVariant* parameters);
+    std::optional<std::string> wait_for(const std::shared_ptr<Pending>& pending,
+                                        std::chrono::milliseconds bound);
     void install_library();
-    std::shared_ptr<Pending> start(const char* body, const std::string& argument);
+    std::shared_ptr<Pending> start(const char* body, const std::string& argument,
+                                   bool may_take_long = false);
+    // The page named the document that answered.
+    void answered_by(const std::string& page_document);
+    // Another document shows (or none).
+    void forget_page_document();
 
     WebKitWebView* view_; // not owned: the browser owns the view and closes us first
     std::shared_ptr<int> generation_;
     unsigned long document_ = 0;
     bool dialog_open_ = false;
     bool overdue_ = false;
+    std::string page_document_;
+    // Handles of page_document_ that the next call drops in the page: released by the
+    // program, or given out and never adopted.
+    std::vector<long long> released_;
+    std::vector<long long> unadopted_;
+};
+
+// One object of the page that the program holds, shared by the copies of its proxy: the page
+// keeps the object alive until the last copy goes, then drops it with the next call.
+class ObjectHandle {
+public:
+    ObjectHandle(std::weak_ptr<ScriptChannel> channel, std::string page_document, long long handle);
+    ~ObjectHandle();
+    ObjectHandle(const ObjectHandle&) = delete;
+    ObjectHandle& operator=(const ObjectHandle&) = delete;
+
+    long long number() const { return handle_; }
+    const std::string& page_document() const { return page_document_; }
+
+private:
+    std::weak_ptr<ScriptChannel> channel_;
+    std::string page_document_;
+    long long handle_;
 };
 
 // The arguments of a script function call with one string argument, as a new reference.

@@ -33,9 +33,11 @@ inline constexpr std::chrono::milliseconds kScratchDocumentBound{10000};
 // The message shown when the scratch document does not become ready in time.
 inline constexpr const char* kPlainTextFailed = "The text of the page could not be made.";
 // Replaces the lines with the text of the browser's document without markup, as a separate,
-// hidden, laid-out copy of its source gives it. Nothing without an HTML document. When a wait
-// for the copy passes its bound, kPlainTextFailed is shown in a message box (platform::
-// ShowMessage) and nothing is thrown; on that and on every error the lines keep their content.
+// hidden, laid-out copy of its source gives it (a document that is not HTML has no source, so no
+// lines). Nothing without a document. When a wait for the copy passes its bound,
+// kPlainTextFailed is shown in a message box (platform::ShowMessage) and nothing is thrown; when
+// the browser closes or the program quits meanwhile, it returns quietly; on those and on every
+// error the lines keep their content.
 void GetDocumentPlainText(const BrowserPtr& browser, std::vector<std::string>& lines,
                           std::chrono::milliseconds bound = kScratchDocumentBound);
 

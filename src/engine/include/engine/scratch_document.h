@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/html_document.h"
+
+#include <chrono>
+#include <memory>
+
+namespace platform {
+
+class WebBrowser;
+
+// A blank HTML document of our own that no user and no page sees: it sits in a hidden view and
+// is laid out as a shown page would be. Scripts written into it do not run; it shows no images,
+// loads no frames, opens no windows and never navigates away; offline, it loads nothing from the
+// network. It shares the web process of the browser it works for, and its calls end with
+// BrowserGone once that browser is closed.
+class ScratchDocument {
+public:
+    // Waits until the blank document is ready, at most `bound` (then PageDidNotAnswer). Throws
+    // BrowserGone when the owner has no view.
+    ScratchDocument(const WebBrowser& owner, std::chrono::milliseconds bound);
+    ~ScratchDocument();
+    ScratchDocument(const ScratchDocument&) = delete;
+    ScratchDocument& operator=(const ScratchDocument&) = delete;
+
+    HTMLDocument document() const;
+
+private:
+    struct View;
+    std::unique_ptr<View> view_;
+};
+
+} // namespace platform

@@ -1,0 +1,214 @@
+// Runs inside every web process of the program. It lets the browser read the documents of all
+// frames of a page, of any origin, in one request: the browser's own script calls reach only the
+// top document. It answers two messages of the browser, which page scripts can neither see nor
+// send:
+//   "zelvane.tree" (s operation, s arguments): for every frame of the page, what our script
+//     library's frameReport gives, as one JSON array of {"frame": id, "report": ...};
+//   "zelvane.frame" (t frame, s document, s operation, s arguments): the report of that frame
+//     alone, the operation run only if the frame still shows that document ("" for any); ""
+//     when the frame is gone.
+// Scripts run in the program's private script world, the one its other scripts use.
+
+#include <webkit2/webkit-web-extension.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A frame seen in our world, forgotten once the engine drops it.
+struct KnownFrame {
+    explicit KnownFrame(WebKitFrame* frame, guint64 page) : page(page) {
+        g_weak_ref_init(&ref, frame);
+    }
+    ~KnownFrame() { g_weak_ref_clear(&ref); }
+    KnownFrame(const KnownFrame&) = delete;
+    KnownFrame& operator=(const KnownFrame&) = delete;
+
+    GWeakRef ref;
+    guint64 page;
+};
+
+struct Extension {
+    WebKitScriptWorld* world = nullptr; // lives as long as the process
+    std::string library;
+    std::vector<std::unique_ptr<KnownFrame>> frames;
+};
+
+Extension& extension() {
+    static Extension* instance = new Extension(); // lives as long as the process
+    return *instance;
+}
+
+// The frame, with a reference of its own, or null once the engine dropped it.
+WebKitFrame* take(KnownFrame& known) {
+    return static_cast<WebKitFrame*>(g_weak_ref_get(&known.ref));
+}
+
+void forget_dropped_frames() {
+    std::erase_if(extension().frames, [](const std::unique_ptr<KnownFrame>& known) {
+        g_autoptr(WebKitFrame) frame = take(*known);
+        return frame == nullptr;
+    });
+}
+
+void window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+    auto& frames = extension().frames;
+    for (auto& known : frames) {
+        g_autoptr(WebKitFrame) seen = take(*known);
+        if (seen == frame)
+            return;
+    }
+    forget_dropped_frames();
+    frames.push_back(std::make_unique<KnownFrame>(frame, webkit_web_page_get_id(page)));
+}
+
+std::string text_of(JSCValue* value) {
+    g_autofree char* text = jsc_value_to_string(value);
+    return text ? text : "";
+}
+
+// Runs `script` in the frame's document, in our world, with our library loaded; gives the string
+// it evaluates to, or nothing when the frame has no document to run it in or the script threw.
+bool evaluate(WebKitFrame* frame, const std::string& script, std::string& result) {
+    // A frame that has left its page has no address any more, and no context to run in.
+    if (!webkit_frame_get_uri(frame))
+        return false;
+    g_autoptr(JSCContext) context =
+        webkit_frame_get_js_context_for_script_world(frame, extension().world);
+    if (!context)
+        return false;
+    g_autoptr(JSCValue) present = jsc_context_evaluate(context, "typeof zelvane", -1);
+    if (!jsc_value_is_string(present) || text_of(present) == "undefined") {
+        const std::string& library = extension().library;
+        g_autoptr(JSCValue) loaded =
+            jsc_context_evaluate(context, library.data(), static_cast<gssize>(library.size()));
+        if (!loaded || jsc_context_get_exception(context)) {
+            jsc_context_clear_exception(context);
+            return false;
+        }
+    }
+    g_autoptr(JSCValue) value =
+        jsc_context_evaluate(context, script.data(), static_cast<gssize>(script.size()));
+    if (jsc_context_get_exception(context)) {
+        jsc_context_clear_exception(context);
+        return false;
+    }
+    if (!jsc_value_is_string(value))
+        return false;
+    result = text_of(value);
+    return true;
+}
+
+// A JSON string literal of the text (the texts here are our own and JSON already).
+std::string quoted(const char* text) {
+    std::string out = "\"";
+    for (const char* p = text; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escape[8];
+            g_snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string report_script(const char* operation, const char* arguments, const char* document) {
+    return "zelvane.frameReport(" + quoted(operation) + ", " + quoted(arguments) + ", " +
+           quoted(document) + ")";
+}
+
+std::string tree(guint64 page, const char* operation, const char* arguments) {
+    const std::string script = report_script(operation, arguments, "");
+    std::string answer = "[";
+    bool first = true;
+    forget_dropped_frames();
+    for (auto& known : extension().frames) {
+        if (known->page != page)
+            continue;
+        g_autoptr(WebKitFrame) frame = take(*known);
+        std::string report;
+        if (!frame || !evaluate(frame, script, report))
+            continue;
+        if (!first)
+            answer += ",";
+        first = false;
+        answer += "{\"frame\":" + std::to_string(webkit_frame_get_id(frame)) +
+                  ",\"report\":" + report + "}";
+    }
+    return answer + "]";
+}
+
+std::string frame_call(guint64 page, guint64 frame_id, const char* document, const char* operation,
+                       const char* arguments) {
+    const std::string script = report_script(operation, arguments, document);
+    for (auto& known : extension().frames) {
+        g_autoptr(WebKitFrame) frame = take(*known);
+        if (known->page != page || !frame || webkit_frame_get_id(frame) != frame_id)
+            continue;
+        std::string report;
+        if (evaluate(frame, script, report))
+            return report;
+        break;
+    }
+    return {};
+}
+
+gboolean message_received(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+    const char* name = webkit_user_message_get_name(message);
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    std::string answer;
+    if (g_str_equal(name, "zelvane.tree") && parameters &&
+        g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) {
+        const char* operation = nullptr;
+        const char* arguments = nullptr;
+        g_variant_get(parameters, "(&s&s)", &operation, &arguments);
+        answer = tree(webkit_web_page_get_id(page), operation, arguments);
+    } else if (g_str_equal(name, "zelvane.frame") && parameters &&
+               g_variant_is_of_type(parameters, G_VARIANT_TYPE("(tsss)"))) {
+        guint64 frame = 0;
+        const char* document = nullptr;
+        const char* operation = nullptr;
+        const char* arguments = nullptr;
+        g_variant_get(parameters, "(t&s&s&s)", &frame, &document, &operation, &arguments);
+        answer = frame_call(webkit_web_page_get_id(page), frame, document, operation, arguments);
+    } else {
+        return FALSE;
+    }
+    // The reply takes over the floating message.
+    webkit_user_message_send_reply(
+        message, webkit_user_message_new(name, g_variant_new_string(answer.c_str())));
+    return TRUE;
+}
+
+void page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+    g_signal_connect(page, "user-message-received", G_CALLBACK(message_received), nullptr);
+}
+
+} // namespace
+
+extern "C" G_MODULE_EXPORT void
+webkit_web_extension_initialize_with_user_data(WebKitWebExtension* web_extension,
+                                               const GVariant* user_data) {
+    Extension& self = extension();
+    auto* data = const_cast<GVariant*>(user_data);
+    if (data && g_variant_is_of_type(data, G_VARIANT_TYPE("(ss)"))) {
+        const char* world = nullptr;
+        const char* library = nullptr;
+        g_variant_get(data, "(&s&s)", &world, &library);
+        self.world = webkit_script_world_new_with_name(world);
+        self.library = library;
+    }
+    if (!self.world)
+        return;
+    g_signal_connect(self.world, "window-object-cleared", G_CALLBACK(window_object_cleared),
+                     nullptr);
+    g_signal_connect(web_extension, "page-created", G_CALLBACK(page_created), nullptr);
+}

@@ -1,0 +1,454 @@
+// The Document Info collectors over real pages: each view's lines as its format gives them, on
+// fixture sites of two origins.
+
+#include "engine/browser_fixture.h"
+#include "support/page_script.h"
+#include "support/recorded_messages.h"
+
+#include "base/errors.h"
+#include "engine/web_view.h"
+#include "wbfuncs/document_info.h"
+
+#include <glibmm/main.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+using Lines = std::vector<std::string>;
+
+class DocumentInfoTest : public BrowserTest {
+protected:
+    DocumentInfoTest() : other(ZELVANE_FIXTURES_DIR) {
+        for (TestServer* s : {&server, &other})
+            s->route("/leaf.html", [](const Request& r) {
+                return Response{.body = "<!DOCTYPE html><body><a href=\"/leaf-" + r.query + "\">" +
+                                        r.query + "</a>"};
+            });
+        // Frames of both origins, nested both ways; the same link twice.
+        server.route("/top.html", [this](const Request&) {
+            return Response{.body = "<!DOCTYPE html><body><a href=\"/one\">1</a>"
+                                    "<iframe name=\"a1\" src=\"" +
+                                    server.url("/leaf.html?a1") + "\"></iframe><iframe src=\"" +
+                                    other.url("/nest.html") +
+                                    "\"></iframe><a href=\"/one\">1</a><iframe src=\"" +
+                                    server.url("/leaf.html?a2") + "\"></iframe>"};
+        });
+        other.route("/nest.html", [this](const Request&) {
+            return Response{.body = "<!DOCTYPE html><body><a href=\"/nested\">nested</a>"
+                                    "<iframe src=\"" +
+                                    server.url("/leaf.html?deep") + "\"></iframe><iframe src=\"" +
+                                    other.url("/leaf.html?b2") + "\"></iframe>"};
+        });
+        server.route("/frameset.html", [this](const Request&) {
+            return Response{.body = "<!DOCTYPE html><html><frameset cols=\"50%,50%\">"
+                                    "<frame src=\"" +
+                                    server.url("/leaf.html?left") + "\"><frame src=\"" +
+                                    other.url("/leaf.html?right") + "\"></frameset></html>"};
+        });
+        other.route("/data.xml", [](const Request&) {
+            return Response{.content_type = "application/xml",
+                            .body = "<?xml version=\"1.0\"?><a href=\"x\"/>"};
+        });
+        server.route("/with_xml.html", [this](const Request&) {
+            return Response{.body = "<!DOCTYPE html><body><a href=\"/own\">own</a><iframe src=\"" +
+                                    server.url("/leaf.html?before") + "\"></iframe><iframe src=\"" +
+                                    other.url("/data.xml") + "\"></iframe><iframe src=\"" +
+                                    server.url("/leaf.html?after") + "\"></iframe>"};
+        });
+    }
+
+    wbfuncs::BrowserPtr b() { return browser; }
+
+    // Loads the page and waits until this many of its frames have loaded.
+    void load_with_frames(const std::string& url, int frames) {
+        int loaded = 0;
+        sigc::connection counting = browser->DocumentComplete.connect(
+            [&](platform::WebBrowser&, const platform::Dispatch& d, const std::string&) {
+                if (dynamic_cast<const platform::FrameDispatch*>(&d))
+                    ++loaded;
+            });
+        load(url);
+        ASSERT_TRUE(run_until([&] { return loaded >= frames; })) << loaded << " of " << frames;
+        counting.disconnect();
+    }
+
+    // What the Frames page lists: the walk's URLs without the first, the top document's.
+    Lines list_frames() {
+        Lines lines;
+        wbfuncs::ForEachDocument(document(), [&](const platform::FrameDocument& d) {
+            lines.push_back(d.URL());
+            return true;
+        });
+        lines.erase(lines.begin());
+        return lines;
+    }
+
+    TestServer other;
+};
+
+TEST_F(DocumentInfoTest, SourceIsTheLiveDocumentWithItsLineEndsRewritten) {
+    const std::string body = "<p>Grüße — Привет 😀</p><pre>a\r\r\nb</pre>\r\nend</body></html>";
+    struct Case {
+        const char* page;
+        std::string source;
+    } cases[] = {
+        // A line feed with a tab becomes CR LF, then every line feed becomes CR LF: the tab
+        // goes and CR CR LF remains.
+        {"source_lf.html",
+         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + body},
+        // The engine reads CR LF in markup as a line feed.
+        {"source_crlf.html",
+         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + body},
+        // A carriage return the document holds stays, and gains another.
+        {"source_cr.html", "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+                           "<p>x\r\r\ny</p></body></html>"},
+        // The doctype keeps its identifiers (its name as the engine reads it); nodes outside the
+        // root stay in place.
+        {"source_doctype.html",
+         "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
+         "\"http://www.w3.org/TR/html4/strict.dtd\"><!-- before --><html><head></head>"
+         "<body>q</body></html>"},
+        // The document as it is now, not as it was sent.
+        {"source_live.html", "<!DOCTYPE html><html><head></head><body><noscript>no scripts"
+                             "</noscript><script>document.body.append(\"added\")</script>added"
+                             "</body></html>"},
+        // Another kind of document writes no source.
+        {"../data.xml", ""},
+    };
+    for (const Case& c : cases) {
+        load(server.url(std::string("/docinfo/") + c.page));
+        EXPECT_EQ(wbfuncs::GetDocumentSource(browser->Document()), c.source) << c.page;
+    }
+    EXPECT_EQ(wbfuncs::GetDocumentSource(std::nullopt), "");
+}
+
+TEST_F(DocumentInfoTest, SavingWithoutADocumentIsAnAssertionFailure) {
+    std::string stream = "old";
+    try {
+        wbfuncs::SaveDocumentToStream(nullptr, stream);
+        FAIL();
+    } catch (const platform::Error& e) {
+        EXPECT_STREQ(e.what(), "Assertion failure (WBFuncs, line 682)");
+    }
+}
+
+TEST_F(DocumentInfoTest, PlainTextIsTheTextOfALaidOutCopy) {
+    struct Case {
+        const char* page;
+        Lines lines;
+    } cases[] = {
+        // The copy reads the source's CR CR LF as two line breaks.
+        {"source_lf.html", {"Grüße — Привет 😀", "", "a", "", "b", "end"}},
+        // The page's script ran once, in the page; the copy does not run it again, and shows
+        // what the page shows to a browser that runs scripts.
+        {"source_live.html", {"added"}},
+        {"../data.xml", {}},
+    };
+    for (const Case& c : cases) {
+        load(server.url(std::string("/docinfo/") + c.page));
+        Lines lines{"previous"};
+        wbfuncs::GetDocumentPlainText(browser, lines);
+        EXPECT_EQ(lines, c.lines) << c.page;
+    }
+}
+
+TEST_F(DocumentInfoTest, PlainTextThatTakesTooLongIsToldOnceAndKeepsTheLines) {
+    // The page loads its style sheet; the copy waits for it in vain.
+    int asked = 0;
+    server.route("/style.css", [&](const Request&) {
+        return Response{.content_type = "text/css",
+                        .headers = {{"Cache-Control", "no-store"}},
+                        .delay = asked++ == 0 ? 0ms : 60s};
+    });
+    server.route("/styled.html", [this](const Request&) {
+        return Response{.body = "<!DOCTYPE html><link rel=stylesheet href=\"" +
+                                server.url("/style.css") + "\"><body>styled"};
+    });
+    load(server.url("/styled.html"));
+    RecordedMessages messages;
+    Lines lines{"kept"};
+    wbfuncs::GetDocumentPlainText(browser, lines, 500ms);
+    EXPECT_EQ(lines, Lines{"kept"});
+    EXPECT_EQ(messages.texts(), Lines{wbfuncs::kPlainTextFailed});
+    EXPECT_EQ(asked, 2);
+
+    // Its browser closes meanwhile: nothing to tell, the lines stay.
+    Glib::signal_timeout().connect_once([this] { browser->Close(); }, 300);
+    wbfuncs::GetDocumentPlainText(browser, lines, 10s);
+    EXPECT_EQ(lines, Lines{"kept"});
+    EXPECT_EQ(messages.texts(), Lines{wbfuncs::kPlainTextFailed});
+}
+
+TEST_F(DocumentInfoTest, LinksOfEveryDocumentDepthFirstAcrossOrigins) {
+    struct Case {
+        std::string page;
+        int frames;
+        Lines links;
+    } cases[] = {
+        {"/top.html",
+         5,
+         {server.url("/one"), server.url("/one"), server.url("/leaf-a1"), other.url("/nested"),
+          server.url("/leaf-deep"), other.url("/leaf-b2"), server.url("/leaf-a2")}},
+        // A frameset has no links of its own.
+        {"/frameset.html", 2, {server.url("/leaf-left"), other.url("/leaf-right")}},
+        // A frame whose document cannot be read as HTML is passed over.
+        {"/with_xml.html",
+         3,
+         {server.url("/own"), server.url("/leaf-before"), server.url("/leaf-after")}},
+        {"/docinfo/no_forms.html", 0, {server.url("/x"), server.url("/x")}},
+    };
+    for (const Case& c : cases) {
+        load_with_frames(server.url(c.page), c.frames);
+        Lines items{"previous"};
+        wbfuncs::GetDocumentLinks(browser, items);
+        EXPECT_EQ(items, c.links) << c.page;
+    }
+}
+
+TEST_F(DocumentInfoTest, FramesListsEveryEmbeddedDocumentInTreeOrder) {
+    load_with_frames(server.url("/top.html"), 5);
+    EXPECT_EQ(list_frames(), (Lines{server.url("/leaf.html?a1"), other.url("/nest.html"),
+                                    server.url("/leaf.html?deep"), other.url("/leaf.html?b2"),
+                                    server.url("/leaf.html?a2")}));
+    load_with_frames(server.url("/frameset.html"), 2);
+    EXPECT_EQ(list_frames(), (Lines{server.url("/leaf.html?left"), other.url("/leaf.html?right")}));
+    load(server.url("/docinfo/no_forms.html"));
+    EXPECT_EQ(list_frames(), Lines{});
+    // Pages that no server sent: a blank one, our start page, our page for an address that
+    // failed.
+    for (const char* page : {"about:blank", "zelvane://start/", "http://127.0.0.1:1/"}) {
+        load(page);
+        EXPECT_EQ(list_frames(), Lines{}) << page;
+        Lines links{"previous"};
+        EXPECT_NO_THROW(wbfuncs::GetDocumentLinks(browser, links)) << page;
+    }
+}
+
+TEST_F(DocumentInfoTest, FramesWalkStopsAtAFrameOfAnotherKindOrWhenTold) {
+    load_with_frames(server.url("/with_xml.html"), 3);
+    Lines seen;
+    auto record = [&](const platform::FrameDocument& d) {
+        seen.push_back(d.URL());
+        return true;
+    };
+    EXPECT_THROW(wbfuncs::ForEachDocument(document(), record), platform::InterfaceNotSupported);
+    EXPECT_EQ(seen, (Lines{server.url("/with_xml.html"), server.url("/leaf.html?before")}));
+
+    load_with_frames(server.url("/top.html"), 5);
+    seen.clear();
+    EXPECT_FALSE(wbfuncs::ForEachDocument(document(), [&](const platform::FrameDocument& d) {
+        seen.push_back(d.name());
+        return d.name() != "a1";
+    }));
+    EXPECT_EQ(seen, (Lines{"", "a1"}));
+}
+
+TEST_F(DocumentInfoTest, ImagesWithTheirLocalCopies) {
+    load(server.url("/docinfo/images.html"));
+    const std::string one = server.url("/docinfo/pictures/one.png");
+    const std::string two = server.url("/docinfo/pictures/two.png");
+    std::vector<std::string> looked_up;
+    auto find = [&](const std::string& url, std::string& local) {
+        looked_up.push_back(url);
+        if (url != one)
+            return false;
+        local = "/cache/one.png";
+        return true;
+    };
+    Lines items{"previous"};
+    wbfuncs::GetDocumentImages(browser, items, find);
+    EXPECT_EQ(items, (Lines{"--url  :" + one, "--local:/cache/one.png", "--url  :" + two,
+                            "--local:", "--url  :" + one, "--local:/cache/one.png",
+                            "--url  :", "--local:"}));
+    EXPECT_EQ(looked_up, (Lines{one, two, one, ""}));
+
+    load(server.url("/docinfo/no_forms.html"));
+    wbfuncs::GetDocumentImages(browser, items, find);
+    EXPECT_EQ(items, Lines{});
+}
+
+TEST_F(DocumentInfoTest, FieldsStopAtTheFirstControlThatFails) {
+    load(server.url("/docinfo/forms.html"));
+    auto line = [](const std::string& name, const std::string& id, const std::string& tag,
+                   const std::string& type, const std::string& inner_text,
+                   const std::string& inner_html) {
+        return "Name :" + name + " ; ID :" + id + " ; TagName :" + tag + " ; toString :[object " +
+               type + "] ; innerText :" + inner_text + " ; innerHTML :" + inner_html;
+    };
+    const std::string input = "HTMLInputElement";
+    Lines items{"previous"};
+    EXPECT_FALSE(wbfuncs::GetDocumentFields(browser, items));
+    EXPECT_EQ(
+        items,
+        (Lines{
+            line("plain", "p1", "INPUT", input, "", ""),
+            line("limited", "", "INPUT", input, "", ""), line("odd", "", "INPUT", input, "", ""),
+            line("secret", "", "INPUT", input, "", ""), line("check", "", "INPUT", input, "", ""),
+            line("pick", "", "INPUT", input, "", ""), line("token", "", "INPUT", input, "", ""),
+            line("upload", "", "INPUT", input, "", ""), line("go", "", "INPUT", input, "", ""),
+            line("push", "", "INPUT", input, "", ""),
+            // Line breaks stay inside their one item. The engine lays out no text of a list's
+            // options or of a text area's content: their innerText is empty.
+            line("choice", "", "SELECT", "HTMLSelectElement", "",
+                 "\n<option value=\"a\">A</option>\n<option value=\"b\">B</option>\n"),
+            line("many", "", "SELECT", "HTMLSelectElement", "", "<option>M</option>"),
+            line("notes", "", "TEXTAREA", "HTMLTextAreaElement", "", "Текст"),
+            line("name", "", "INPUT", input, "", ""),
+            line("group", "", "FIELDSET", "HTMLFieldSetElement", "", ""),
+            line("after", "", "INPUT", input, "", ""), line("before", "", "INPUT", input, "", ""),
+            // The control of the page's making has no name: the listing ends there.
+        }));
+
+    load(server.url("/docinfo/no_forms.html"));
+    EXPECT_FALSE(wbfuncs::GetDocumentFields(browser, items));
+    EXPECT_EQ(items, Lines{});
+}
+
+// The tree as text: a node per line, two blanks per level, its images in brackets, and a "+" on
+// the expanded ones.
+class RecordedTree : public wbfuncs::ObjectTree {
+public:
+    void Clear() override { nodes.clear(); }
+    void BeginUpdate() override { ++updates; }
+    void EndUpdate() override { --updates; }
+    Node Add(std::optional<Node> parent, const std::string& text, int image,
+             int selected) override {
+        nodes.push_back({parent, text, image, selected, false});
+        return nodes.size() - 1;
+    }
+    void ExpandAll(Node node) override {
+        nodes[node].expanded = true;
+        for (Node n = 0; n < nodes.size(); ++n)
+            if (nodes[n].parent == node)
+                ExpandAll(n);
+    }
+    Lines lines() const {
+        Lines out;
+        print(std::nullopt, 0, out);
+        return out;
+    }
+
+    struct Entry {
+        std::optional<Node> parent;
+        std::string text;
+        int image;
+        int selected;
+        bool expanded;
+    };
+    std::vector<Entry> nodes;
+    int updates = 0;
+
+private:
+    void print(std::optional<Node> parent, int depth, Lines& out) const {
+        for (Node n = 0; n < nodes.size(); ++n) {
+            const Entry& e = nodes[n];
+            if (e.parent != parent)
+                continue;
+            out.push_back(std::string(static_cast<std::size_t>(2 * depth), ' ') + e.text + " [" +
+                          std::to_string(e.image) + "/" + std::to_string(e.selected) + "]" +
+                          (e.expanded ? "+" : ""));
+            print(n, depth + 1, out);
+        }
+    }
+};
+
+TEST_F(DocumentInfoTest, ObjectTreeOfTheForms) {
+    load(server.url("/docinfo/forms.html"));
+    RecordedTree tree;
+    const Lines expected{
+        "Form0: first [3/3]+",
+        "  plain = Grüße — Привет 😀 [0/0]+",
+        "    text [-1/-1]+",
+        "    MaxLen=-1 [-1/-1]+",
+        "  limited =  [0/0]+",
+        "    text [-1/-1]+",
+        "    MaxLen=20 [-1/-1]+",
+        "  odd = x [0/0]+",
+        "    text [-1/-1]+",
+        "    MaxLen=-1 [-1/-1]+",
+        "  secret = pw [-1/-1]+",
+        "    password [-1/-1]+",
+        "  check = c [5/5]+",
+        "    checkbox [-1/-1]+",
+        "  pick = r [6/6]+",
+        "    radio [-1/-1]+",
+        "  token = t [4/4]+",
+        "    hidden [-1/-1]+",
+        "  upload =  [2/2]+",
+        "    file [-1/-1]+",
+        "  go = Go [1/1]+",
+        "    submit [-1/-1]+",
+        "  push = Push [-1/-1]+",
+        "    button [-1/-1]+",
+        "  choice = a [7/7]+",
+        "    select-one [-1/-1]+",
+        "    A = <a> [-1/-1]+",
+        "    B = <b> [-1/-1]+",
+        "  many =  [-1/-1]+",
+        "    select-multiple [-1/-1]+",
+        "  notes = Текст [-1/-1]+",
+        "    textarea [-1/-1]+",
+        // A control named "name" stands for the form's name.
+        "Form1: name [3/3]",
+        "  name = n [0/0]",
+        "    text [-1/-1]",
+        "    MaxLen=-1 [-1/-1]",
+        "  Object doesn't support property or method 'Value' [0/0]",
+        "  after = z [0/0]",
+        "    text [-1/-1]",
+        "    MaxLen=-1 [-1/-1]",
+        "Form2: third [3/3]",
+        "  before = b [0/0]",
+        "    text [-1/-1]",
+        "    MaxLen=-1 [-1/-1]",
+        "  Object doesn't support property or method 'Name' [0/0]",
+        "  later = l [0/0]",
+        "    text [-1/-1]",
+        "    MaxLen=-1 [-1/-1]",
+    };
+    // Filled twice: the same nodes, once.
+    for (int i = 0; i < 2; ++i) {
+        wbfuncs::FillObjectTree(tree, browser);
+        EXPECT_EQ(tree.lines(), expected);
+        EXPECT_EQ(tree.updates, 0);
+    }
+    load(server.url("/docinfo/no_forms.html"));
+    wbfuncs::FillObjectTree(tree, browser);
+    EXPECT_EQ(tree.lines(), Lines{});
+}
+
+TEST_F(DocumentInfoTest, FormNameReadAsAnObjectValue) {
+    EXPECT_TRUE(wbfuncs::IsObjectValue(platform::Json::parse(R"({"$h":3,"$d":"x"})")));
+    EXPECT_TRUE(wbfuncs::IsObjectValue(platform::Json::parse(R"({"name":"n"})")));
+    for (const char* plain : {R"("text")", "12", "true", "null", R"("")"})
+        EXPECT_FALSE(wbfuncs::IsObjectValue(platform::Json::parse(plain))) << plain;
+}
+
+TEST_F(DocumentInfoTest, CollectorsWithoutABrowserOrDocumentLeaveNothing) {
+    Lines items{"previous"};
+    wbfuncs::GetDocumentLinks(nullptr, items);
+    EXPECT_EQ(items, Lines{});
+    items = {"previous"};
+    EXPECT_FALSE(wbfuncs::GetDocumentFields(nullptr, items));
+    EXPECT_EQ(items, Lines{});
+    items = {"previous"};
+    wbfuncs::GetDocumentImages(nullptr, items, {});
+    EXPECT_EQ(items, Lines{});
+    items = {"previous"};
+    wbfuncs::GetDocumentPlainText(nullptr, items);
+    EXPECT_EQ(items, Lines{"previous"});
+    RecordedTree tree;
+    tree.Add(std::nullopt, "old", 0, 0);
+    wbfuncs::FillObjectTree(tree, nullptr);
+    EXPECT_EQ(tree.lines(), Lines{});
+    EXPECT_EQ(tree.updates, 0);
+}
+
+} // namespace
+} // namespace testing_support
