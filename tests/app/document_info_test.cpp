@@ -65,7 +65,9 @@ TEST_F(DocumentInfoTest, EachPageShowsItsViewOfThePageTheUserCameFrom) {
     }
 
     infos().set_current_page(6);
-    EXPECT_EQ(rows("TreeView1Store", 1), std::vector<std::string>{"Form0: f"});
+    EXPECT_EQ(
+        rows("TreeView1Store", 1),
+        (std::vector<std::string>{"Form0: f", "q = v", "text", "MaxLen=5", "go = Go", "submit"}));
     auto* tree = widget<Gtk::TreeView>("TreeView1");
     EXPECT_TRUE(tree->row_expanded(Gtk::TreePath("0:0"))) << "the first form is open to its leaves";
     Glib::RefPtr<Gdk::Pixbuf> picture;

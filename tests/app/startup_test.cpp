@@ -1,6 +1,7 @@
 // The program itself, started as a user starts it: it comes up whatever state its folders are in,
 // and offline it stays offline from its first request on.
 
+#include "support/connection_counter.h"
 #include "support/main_loop.h"
 #include "support/test_server.h"
 
@@ -82,6 +83,9 @@ public:
         for (const std::string& argument : arguments)
             argv.push_back(argument.c_str());
         argv.push_back(nullptr);
+        // The launcher writes over the files without truncating them.
+        fs::remove(root / "out.txt");
+        fs::remove(root / "err.txt");
         std::unique_ptr<GSubprocessLauncher, ObjectUnref> launcher = launcher_for_run();
         process_.reset(g_subprocess_launcher_spawnv(launcher.get(), argv.data(), nullptr));
         if (!process_)
@@ -251,8 +255,9 @@ TEST(DumpTest, EachViewOfAPageWithAFrameAFormAndImages) {
                  ASSERT_TRUE(lines[i + 1].starts_with("--local:")) << lines[i + 1];
                  // The copy, when there is one, holds the bytes the server sent.
                  std::string local = lines[i + 1].substr(8);
-                 if (!local.empty())
+                 if (!local.empty()) {
                      EXPECT_EQ(read_all(local), read_all(ZELVANE_FIXTURES_DIR "/pixel.png"));
+                 }
              }
          }},
         {"source",
@@ -291,7 +296,9 @@ TEST(DumpTest, WrongViewsAndPagesThatDoNotLoadFailWithNothingOnStandardOutput) {
         {{"--dump=pictures", server.url("/dump.html")}, 2, "cannot dump the view 'pictures'"},
         {{"--dump=links"}, 2, "needs the address"},
         {{"--dump=links", server.url("/missing.html")}, 0, ""},
-        {{"--dump=links", "http://127.0.0.1:1/refused"}, 1, "could not be loaded"},
+        {{"--dump=links", "http://127.0.0.1:" + std::to_string(closed_port()) + "/refused"},
+         1,
+         "could not be loaded"},
     };
     ProgramRun run("dump-failures");
     for (const Case& c : cases) {

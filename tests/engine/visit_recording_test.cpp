@@ -2,15 +2,11 @@
 // never failed loads.
 
 #include "browser_fixture.h"
+#include "support/connection_counter.h"
 #include "support/main_loop.h"
 
 #include "base/settings.h"
 #include "places/history_store.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -22,23 +18,6 @@ namespace testing_support {
 namespace {
 
 using namespace platform;
-
-// A port on which nothing listens: connections to it are refused.
-int closed_port() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-                 getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
-    if (fd >= 0)
-        close(fd);
-    // Port 0 would test nothing: fail loudly instead.
-    if (!bound)
-        throw std::runtime_error("closed_port: could not bind a loopback port");
-    return ntohs(address.sin_port);
-}
 
 // The browser control records what it completes.
 class VisitRecording : public BrowserTest {

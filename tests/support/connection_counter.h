@@ -9,6 +9,10 @@ typedef struct _GSocketService GSocketService;
 
 namespace testing_support {
 
+// A loopback port on which nothing listens: connections to it are refused. Throws when no port
+// can be had.
+int closed_port();
+
 // A plain listening socket on 127.0.0.1 that counts the connections made to it and closes each
 // at once. It tells whether anything reached for the address at all: a connection opened ahead
 // of a request counts as much as a request.

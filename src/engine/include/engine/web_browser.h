@@ -85,9 +85,10 @@ public:
     std::string LocationURL() const;
     bool Busy() const;
     int ReadyState() const;
-    // The document shown is a page of ours in the address's place: the load failed, was stopped,
-    // or needed the network while offline.
-    bool ShowsPageOfOurs() const { return shows_page_of_ours_; }
+    // The document shown is a page of ours in the address's place, or one is on its way (the
+    // failed load completes before ours replaces it): the load failed, was stopped, or needed the
+    // network while offline.
+    bool ShowsPageOfOurs() const { return shows_page_of_ours_ || page_of_ours_pending_; }
     bool Visible() const;
     void set_Visible(bool visible);
     // The page's web process stopped answering (a script that spins): Stop, a navigation or
