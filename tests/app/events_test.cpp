@@ -48,8 +48,7 @@ TEST_F(EventsTest, FramesGetOneLineEachAndTheTopDocumentOne) {
 TEST_F(EventsTest, FollowingALinkInTheFirstTabStartsTheLogAfresh) {
     load(main_browser(), server.url("/page_a.html"));
     window->AddToEventLog("earlier");
-    page_start(platform::web_view_of(*main_browser()),
-               "document.getElementById('next').click()");
+    page_start(platform::web_view_of(*main_browser()), "document.getElementById('next').click()");
     ASSERT_TRUE(run_until([&] {
         auto l = log_lines();
         return !l.empty() && l.back() == "OnDocumentComplete " + server.url("/page_b.html");

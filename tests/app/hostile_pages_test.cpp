@@ -1,8 +1,8 @@
 // The main window with pages that do not cooperate: leaving the program, opening menus and
 // failures that a page keeps causing.
 
-#include "support/page_script.h"
 #include "app_fixture.h"
+#include "support/page_script.h"
 #include "support/xdo.h"
 
 #include "base/errors.h"

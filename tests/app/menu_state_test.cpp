@@ -162,8 +162,7 @@ TEST_F(MenuStateTest, OfflineModeTakesTheProgramOffTheNetworkAndTheMarkIsReadBac
     EXPECT_FALSE(widget<Gtk::CheckMenuItem>("OfflineMode1")->get_active());
 
     window->btnGoClick();
-    EXPECT_EQ(page_eval(platform::web_view_of(*main_browser()), "document.title"),
-              "\"Page A\"");
+    EXPECT_EQ(page_eval(platform::web_view_of(*main_browser()), "document.title"), "\"Page A\"");
     EXPECT_EQ(server.request_count("/page_a.html"), 1);
 }
 

@@ -126,8 +126,10 @@ std::pair<int, int> painted_rows(Gtk::Widget* widget) {
 
 TEST_F(AppTest, ProgressBarIsCentredInTheStatusBar) {
     widget<Gtk::ProgressBar>("ProgressBar1")->set_fraction(1.0);
-    ASSERT_TRUE(
-        run_until([&] { return widget<Gtk::ProgressBar>("ProgressBar1")->get_parent() == widget<Gtk::Fixed>("StatusBar1"); }));
+    ASSERT_TRUE(run_until([&] {
+        return widget<Gtk::ProgressBar>("ProgressBar1")->get_parent() ==
+               widget<Gtk::Fixed>("StatusBar1");
+    }));
     // Where the bar was moved to is its allocation once the window has laid it out.
     ASSERT_TRUE(wait_for_paint(GTK_WIDGET(widget<Gtk::Fixed>("StatusBar1")->gobj())));
     auto [top, bottom] = painted_rows(widget<Gtk::ProgressBar>("ProgressBar1"));

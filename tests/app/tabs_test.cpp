@@ -134,7 +134,8 @@ TEST_F(AppTest, APageOpensOneTabPerClickAndNoneByItself) {
                                 "</script>"};
     });
     load(main_browser(), server.url("/timer.html"));
-    ASSERT_TRUE(run_until([&] { return page_title(platform::web_view_of(*main_browser())) == "Opened"; }));
+    ASSERT_TRUE(
+        run_until([&] { return page_title(platform::web_view_of(*main_browser())) == "Opened"; }));
     run_pending();
     EXPECT_EQ(tab_count(), 2);
 

@@ -572,7 +572,8 @@ TEST_F(BrowserTest, FindKeepsTheMatchCountWhileMovingThroughTheMatches) {
     gtk_entry_set_text(GTK_ENTRY(text), "needle");
     // The page's counts, seen after the dialog has seen them.
     int counted = 0;
-    WebKitFindController* finder = webkit_web_view_get_find_controller(platform::web_view_of(*browser));
+    WebKitFindController* finder =
+        webkit_web_view_get_find_controller(platform::web_view_of(*browser));
     struct Counting {
         WebKitFindController* finder;
         gulong handler;

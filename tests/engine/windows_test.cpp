@@ -121,6 +121,8 @@ TEST_F(WindowsTest, PropertiesOfAPageShowWhatTheServerSaid) {
 }
 
 TEST_F(WindowsTest, InternetOptionsWriteTheSettingsOnOkOnly) {
+    // A copy: the settings it refers to change under the test.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const platform::Settings before = platform::settings();
     load(server.url("/hello.html"));
     auto open = [&] {

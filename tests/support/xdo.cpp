@@ -20,6 +20,7 @@ void run_xdotool(std::vector<std::string> args) {
 
     args.insert(args.begin(), "xdotool");
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& arg : args) {
         argv.push_back(arg.data());
     }
@@ -110,7 +111,7 @@ std::vector<std::string> move_to(int x, int y) {
 void click_screen(int x, int y, Button button) {
     auto args = move_to(x, y);
     args.push_back("click");
-    args.push_back(std::to_string(static_cast<int>(button)));
+    args.emplace_back(std::to_string(static_cast<int>(button)));
     run_xdotool(std::move(args));
 }
 
