@@ -35,6 +35,7 @@ Ran run(const std::vector<std::string>& command, const std::string& destdir = {}
     else
         g_subprocess_launcher_setenv(launcher.get(), "DESTDIR", destdir.c_str(), TRUE);
     std::vector<const char*> argv;
+    argv.reserve(command.size() + 1);
     for (const std::string& word : command)
         argv.push_back(word.c_str());
     argv.push_back(nullptr);

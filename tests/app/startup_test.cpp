@@ -264,7 +264,7 @@ TEST(DumpTest, EachViewOfAPageWithAFrameAFormAndImages) {
          [&](const std::string& out) {
              EXPECT_TRUE(out.starts_with("<!DOCTYPE html>")) << out;
              EXPECT_NE(out.find("<title>Dump</title></head>\r\n<body>"), std::string::npos) << out;
-             EXPECT_EQ(out.find("\n"), out.find("\r\n") + 1) << "every line ends in CR LF";
+             EXPECT_EQ(out.find('\n'), out.find("\r\n") + 1) << "every line ends in CR LF";
          }},
         {"text",
          [&](const std::string& out) {

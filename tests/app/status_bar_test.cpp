@@ -111,8 +111,8 @@ std::pair<int, int> painted_rows(Gtk::Widget* widget) {
     int first = -1;
     int end = -1;
     for (int y = 0; y < area.get_height(); ++y) {
-        const auto* row =
-            reinterpret_cast<const guint32*>(surface->get_data() + y * surface->get_stride());
+        const auto* row = reinterpret_cast<const guint32*>(
+            surface->get_data() + static_cast<std::ptrdiff_t>(y) * surface->get_stride());
         for (int x = 0; x < area.get_width(); ++x)
             if (row[x] >> 24) { // not transparent
                 if (first < 0)

@@ -43,6 +43,7 @@ TEST_F(AppTest, StartStateOfTheWindow) {
     // Menu bar captions, left to right; History and Favorites are the menu components' items.
     std::vector<std::string> captions;
     const std::vector<Gtk::Widget*> bar = widget<Gtk::MenuBar>("MainMenu1")->get_children();
+    captions.reserve(bar.size());
     for (Gtk::Widget* item : bar)
         captions.push_back(static_cast<Gtk::MenuItem*>(item)->get_label());
     EXPECT_EQ(captions, (std::vector<std::string>{"_File", "_Edit", "_View", "History", "Favorites",

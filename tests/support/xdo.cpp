@@ -110,7 +110,7 @@ std::vector<std::string> move_to(int x, int y) {
 
 void click_screen(int x, int y, Button button) {
     auto args = move_to(x, y);
-    args.push_back("click");
+    args.emplace_back("click");
     args.emplace_back(std::to_string(static_cast<int>(button)));
     run_xdotool(std::move(args));
 }
