@@ -1,5 +1,6 @@
 #include "engine/url_cache.h"
 
+#include "base/database_files.h"
 #include "base/settings.h"
 #include "base/user_message.h"
 #include "url_cache_files.h"
@@ -237,17 +238,7 @@ void UrlCache::move_index_aside() {
     std::error_code error;
     std::filesystem::rename(index_file_, corrupt, error);
     if (!error)
-        for (const char* suffix : {"-wal", "-shm"}) {
-            std::filesystem::path part = index_file_;
-            part += suffix;
-            std::filesystem::path moved = corrupt;
-            moved += suffix;
-            std::error_code ignored;
-            if (std::filesystem::exists(std::filesystem::symlink_status(part, ignored)))
-                std::filesystem::rename(part, moved, ignored);
-            else
-                std::filesystem::remove(moved, ignored); // left from an index moved aside before
-        }
+        move_database_companions(index_file_, corrupt);
     close_index();
     moved_aside_ = true;
     if (error)

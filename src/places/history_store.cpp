@@ -1,5 +1,6 @@
 #include "places/history_store.h"
 
+#include "base/database_files.h"
 #include "base/settings.h"
 #include "base/user_message.h"
 
@@ -209,19 +210,7 @@ void HistoryStore::move_aside() {
     if (error)
         throw Failure{"the file is damaged and cannot be moved aside (" + error.message() + ")",
                       kDamaged};
-    // The log and its index go along under the names that belong to the moved file: the log may
-    // hold what the file lacks.
-    for (const char* suffix : {"-wal", "-shm"}) {
-        std::filesystem::path part = file_;
-        part += suffix;
-        std::filesystem::path moved = corrupt;
-        moved += suffix;
-        std::error_code ignored;
-        if (std::filesystem::exists(std::filesystem::symlink_status(part, ignored)))
-            std::filesystem::rename(part, moved, ignored);
-        else
-            std::filesystem::remove(moved, ignored); // left from a file moved aside before
-    }
+    move_database_companions(file_, corrupt);
     moved_aside_ = true;
     report(kMovedAside, "The history file was damaged. It was moved aside as " + corrupt.string() +
                             " and a new history was started.");
