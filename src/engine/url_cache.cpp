@@ -1,17 +1,21 @@
 #include "engine/url_cache.h"
 
 #include "base/database_files.h"
+#include "base/main_loop.h"
 #include "base/settings.h"
 #include "base/user_message.h"
+#include "engine/url_cache_recorder.h"
 #include "url_cache_files.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <glibmm/main.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 namespace platform {
@@ -26,6 +30,10 @@ constexpr std::size_t kBatch = 64;
 // Bytes that may wait for the worker; beyond, new copies are dropped rather than held in memory.
 constexpr std::int64_t kMaxQueuedBytes = 64LL * 1024 * 1024;
 constexpr int kEnumerationPage = 256;
+// How long a lookup waits for a copy still on its way, and how long after such a wait ran out
+// lookups answer without waiting.
+constexpr std::chrono::milliseconds kCopyWait{2000};
+constexpr std::chrono::seconds kNoWaitsAfterTimeout{10};
 
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS entries("
@@ -174,6 +182,7 @@ UrlCache::~UrlCache() {
         std::lock_guard lock(queue_mutex_);
         stopping_ = true;
         queue_.clear();
+        pending_.clear();
     }
     wake_.notify_all();
     if (worker_.joinable())
@@ -414,9 +423,21 @@ void UrlCache::Record(const std::string& url, const std::string& mime_type, GByt
         job.generation = generation_;
         queue_.push_back(std::move(job));
         queued_bytes_ += size;
+        ++pending_[url];
         start_worker();
     }
     wake_.notify_one();
+}
+
+bool UrlCache::Pending(const std::string& url) {
+    std::lock_guard lock(queue_mutex_);
+    return pending_.contains(url);
+}
+
+void UrlCache::settle(const std::string& url) {
+    auto found = pending_.find(url);
+    if (found != pending_.end() && --found->second <= 0)
+        pending_.erase(found);
 }
 
 void UrlCache::Clear(std::function<void()> done) {
@@ -458,6 +479,8 @@ void UrlCache::run_worker() {
                 queued_bytes_ -= static_cast<std::int64_t>(g_bytes_get_size(next.bytes.get()));
             if (clear || next.generation == generation_)
                 batch.push_back(std::move(next));
+            else
+                settle(next.url);
             queue_.pop_front();
             if (clear)
                 break;
@@ -471,6 +494,11 @@ void UrlCache::run_worker() {
             write_batch(batch);
         }
         lock.lock();
+        for (const Job& job : batch)
+            if (job.kind == Job::Kind::Record)
+                settle(job.url);
+        // A lookup on the main thread may sleep until these are in the index.
+        g_main_context_wakeup(nullptr);
     }
 }
 
@@ -611,7 +639,25 @@ UrlCache* SetUrlCache(UrlCache* cache) {
 }
 
 bool FindInUrlCache(const std::string& url, std::string& local_file) {
-    return url_cache().Find(url, local_file);
+    using Clock = std::chrono::steady_clock;
+    // After a wait ran out, lookups do not wait again until then.
+    static Clock::time_point no_waits_until;
+    UrlCache& cache = url_cache();
+    auto on_its_way = [&] { return url_fetch_pending(url) || cache.Pending(url); };
+    if (Clock::now() >= no_waits_until && on_its_way()) {
+        bool passed = false;
+        auto limit = Glib::signal_timeout().connect(
+            [&passed] {
+                passed = true;
+                return false;
+            },
+            static_cast<unsigned>(kCopyWait.count()));
+        wait_until([&] { return passed || !on_its_way(); });
+        limit.disconnect();
+        if (passed)
+            no_waits_until = Clock::now() + kNoWaitsAfterTimeout;
+    }
+    return cache.Find(url, local_file);
 }
 
 } // namespace platform

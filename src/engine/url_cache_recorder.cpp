@@ -8,9 +8,35 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 namespace platform {
 namespace {
+
+// The loads under way that may end in the cache, by address: main thread only.
+std::unordered_map<std::string, int> fetching;
+
+// Each such load carries a mark on its resource; the mark is dropped when the load is settled,
+// or with the resource when its view goes first.
+constexpr const char* kFetchMark = "zelvane-url-cache-fetch";
+
+void unmark(gpointer data) {
+    std::unique_ptr<std::string> url(static_cast<std::string*>(data));
+    auto found = fetching.find(*url);
+    if (found != fetching.end() && --found->second <= 0)
+        fetching.erase(found);
+}
+
+void mark(WebKitWebResource* resource, const char* uri) {
+    ++fetching[uri];
+    g_object_set_data_full(G_OBJECT(resource), kFetchMark, new std::string(uri), unmark);
+}
+
+void settle(WebKitWebResource* resource) {
+    g_object_set_data(G_OBJECT(resource), kFetchMark, nullptr);
+}
 
 bool is_web_address(const char* uri) {
     const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
@@ -43,22 +69,29 @@ void data_received(GObject* source, GAsyncResult* result, gpointer) {
     bool dropped = data && size == 1 && data[0] == '\0';
     if (!data || dropped || !is_web_address(uri) || !response) {
         g_free(data);
+        settle(resource);
         return;
     }
     const char* mime = webkit_uri_response_get_mime_type(response);
     g_autoptr(GBytes) bytes = g_bytes_new_take(data, size);
     guarded([&] { url_cache().Record(uri, mime ? mime : "", bytes, cap_bytes()); });
+    // The cache knows of it now.
+    settle(resource);
 }
 
 void resource_finished(WebKitWebResource* resource, gpointer) {
     WebKitURIResponse* response = webkit_web_resource_get_response(resource);
     if (cap_bytes() <= 0 || !response || !keepable(response) ||
-        !is_web_address(webkit_web_resource_get_uri(resource)))
+        !is_web_address(webkit_web_resource_get_uri(resource))) {
+        settle(resource);
         return;
+    }
     // What could never be kept is not copied out of the engine either.
     guint64 announced = webkit_uri_response_get_content_length(response);
-    if (announced > static_cast<guint64>(cap_bytes()))
+    if (announced > static_cast<guint64>(cap_bytes())) {
+        settle(resource);
         return;
+    }
     webkit_web_resource_get_data(resource, nullptr, data_received, nullptr);
 }
 
@@ -66,8 +99,15 @@ void resource_finished(WebKitWebResource* resource, gpointer) {
 
 void record_in_url_cache(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest* request,
                          gpointer) {
-    if (cap_bytes() > 0 && is_web_address(webkit_uri_request_get_uri(request)))
-        g_signal_connect(resource, "finished", G_CALLBACK(resource_finished), nullptr);
+    const char* uri = webkit_uri_request_get_uri(request);
+    if (cap_bytes() <= 0 || !is_web_address(uri))
+        return;
+    mark(resource, uri);
+    g_signal_connect(resource, "finished", G_CALLBACK(resource_finished), nullptr);
+}
+
+bool url_fetch_pending(const std::string& url) {
+    return fetching.contains(url);
 }
 
 } // namespace platform

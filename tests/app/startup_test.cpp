@@ -253,11 +253,10 @@ TEST(DumpTest, EachViewOfAPageWithAFrameAFormAndImages) {
              for (int i : {0, 2}) {
                  EXPECT_EQ(lines[i], "--url  :" + server.url("/pixel.png"));
                  ASSERT_TRUE(lines[i + 1].starts_with("--local:")) << lines[i + 1];
-                 // The copy, when there is one, holds the bytes the server sent.
+                 // The copy holds the bytes the server sent, though the page was dumped as
+                 // soon as it was complete.
                  std::string local = lines[i + 1].substr(8);
-                 if (!local.empty()) {
-                     EXPECT_EQ(read_all(local), read_all(ZELVANE_FIXTURES_DIR "/pixel.png"));
-                 }
+                 EXPECT_EQ(read_all(local), read_all(ZELVANE_FIXTURES_DIR "/pixel.png"));
              }
          }},
         {"source",

@@ -194,6 +194,24 @@ TEST_F(UrlCacheTest, KeepsEachResourceOnceWithTheBytesServedAndAnExtensionFromIt
     EXPECT_EQ(fs::path(page).extension(), ".html");
 }
 
+TEST_F(UrlCacheTest, ALookupAsSoonAsThePageIsCompleteWaitsForCopiesOnTheirWay) {
+    constexpr int kPictures = 20;
+    auto path = [](int i) { return "/soon/" + std::to_string(i) + ".png"; };
+    auto bytes = [](int i) { return png(std::to_string(i), 64 * 1024); };
+    std::vector<std::string> pictures;
+    for (int i = 0; i < kPictures; ++i) {
+        serve_picture(path(i), bytes(i));
+        pictures.push_back(path(i));
+    }
+    serve_page("/soon.html", pictures);
+    load(server.url("/soon.html"));
+    for (int i = 0; i < kPictures; ++i) {
+        EXPECT_EQ(read_file(local_file(server.url(path(i)))), bytes(i)) << path(i);
+    }
+    // What is not on its way answers at once.
+    EXPECT_FALSE(cached(server.url("/soon/never.png")));
+}
+
 TEST_F(UrlCacheTest, AddressesCompareExactly) {
     serve_picture("/Pics/Photo.png", png("photo"));
     serve_page("/dir/", {"/Pics/Photo.png?size=2"});

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -59,6 +60,9 @@ public:
     // The local copy of exactly this address (case, query and all). False, with an empty file,
     // when there is none or its file has gone.
     bool Find(const std::string& url, std::string& local_file);
+    // True while a copy of this address is queued or being written: a Find made after it is done
+    // finds it. The main loop is woken each time the worker is done with a batch.
+    bool Pending(const std::string& url);
     // Forgets every entry and removes the files, after what was recorded before; `done` runs on
     // the main thread when that is finished.
     void Clear(std::function<void()> done = {});
@@ -91,6 +95,8 @@ private:
     void start_worker();
     void run_worker();
     void write_batch(std::vector<Job>& batch);
+    // With queue_mutex_ held: the worker is done with a copy of this address.
+    void settle(const std::string& url);
     void clear_all();
     // With mutex_ held: the open index, or null when it cannot be used now. `create`: make the
     // folder and the index when they are missing.
@@ -124,6 +130,8 @@ private:
     std::condition_variable wake_;
     std::deque<Job> queue_;
     std::int64_t queued_bytes_ = 0;
+    // The addresses of the copies that are queued or being written, with how many of each.
+    std::unordered_map<std::string, int> pending_;
     unsigned generation_ = 0; // counts the clears
     std::atomic<bool> stopping_ = false;
     std::thread worker_;
@@ -137,7 +145,9 @@ UrlCache& url_cache();
 UrlCache* SetUrlCache(UrlCache* cache);
 
 // True and the local file when the URL cache holds exactly this address; false and an empty
-// file otherwise.
+// file otherwise. A copy of the address that is still on its way (fetched from the engine, queued
+// or being written) is waited for, sleeping, for a short while; once such a wait has run out, the
+// next few seconds' lookups answer at once, so that a stuck disk costs one wait, not one per image.
 bool FindInUrlCache(const std::string& url, std::string& local_file);
 
 } // namespace platform

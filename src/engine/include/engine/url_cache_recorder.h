@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <string>
+
 // Named without WebKit's headers so that the layers above need none.
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebResource WebKitWebResource;
@@ -16,5 +18,9 @@ namespace platform {
 // them; the cache's worker writes them.
 void record_in_url_cache(WebKitWebView* view, WebKitWebResource* resource,
                          WebKitURIRequest* request, gpointer unused);
+
+// True from the start of a load of this address that may go into the URL cache until its bytes
+// are handed to the cache or it turns out that there is nothing to keep (or its view is gone).
+bool url_fetch_pending(const std::string& url);
 
 } // namespace platform
