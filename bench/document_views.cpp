@@ -1,0 +1,237 @@
+// The seven Document Info views on the heavy page (10,000 links, 2,000 pictures, 200 forms, 20
+// frames of two origins): the time from selecting a view's page to its control drawn, against one
+// script run in the page that gathers the same data and hands it to the program (the engine's
+// limit), measured side by side in one run. Also the Images view's cache lookups one by one.
+// Runs under its own Xvfb when there is no display, with a private HOME; serves the page with the
+// tests' server.
+
+#include "bench_env.h"
+#include "heavy_page.h"
+
+#include "app/main_window.h"
+#include "engine/web_view.h"
+#include "support/main_loop.h"
+#include "support/test_server.h"
+#include "support/window_access.h"
+#include "wbfuncs/url_cache.h"
+
+#include <gtkmm/main.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/widget.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using testing_support::TestServer;
+
+constexpr int kRuns = 7;
+constexpr double kRatioTarget = 2.0;
+constexpr double kViewTargetMs = 1000;
+constexpr double kLookupTargetUs = 50;
+// The page that every timed switch starts from: it reads one list of twenty addresses.
+constexpr int kRestingPage = 3;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct View {
+    int page;
+    const char* name;
+    const char* widget; // the control that shows it
+    // Gathers what the view shows, as far as a script of the page can reach: frames of the other
+    // origin are closed to it, so its Links and Frames read fewer documents than the view does.
+    const char* script;
+};
+
+const View kViews[] = {
+    {0, "Source", "SourceEdit",
+     "var d = document.doctype; return (d ? new XMLSerializer().serializeToString(d) : '') + "
+     "document.documentElement.outerHTML;"},
+    {1, "Plain Text", "PlainTextEdit", "return document.body.innerText;"},
+    {2, "Links", "LbLinks",
+     // The top document and the frames a page script may enter.
+     "var docs = [document]; for (var i = 0; i < frames.length; i++) { try { "
+     "docs.push(frames[i].document); } catch (e) {} }"
+     "var out = []; docs.forEach(function (d) { if (!d) return; "
+     "for (var k = 0; k < d.links.length; k++) out.push(d.links[k].href); });"
+     "return JSON.stringify(out);"},
+    {3, "Frames", "LbFrames",
+     "var out = []; var f = document.getElementsByTagName('iframe'); for (var i = 0; i < "
+     "f.length; i++) out.push(f[i].src, f[i].name); return JSON.stringify(out);"},
+    {4, "Images", "lbImages",
+     "var out = []; for (var i = 0; i < document.images.length; i++) "
+     "out.push(document.images[i].src); return JSON.stringify(out);"},
+    {5, "Fields", "LbFields",
+     "var out = []; for (var f = 0; f < document.forms.length; f++) { var e = "
+     "document.forms[f].elements; for (var i = 0; i < e.length; i++) out.push([e[i].name, e[i].id, "
+     "e[i].tagName, String(e[i]), e[i].innerText, e[i].innerHTML]); } return JSON.stringify(out);"},
+    {6, "Object View", "TreeView1",
+     "var out = []; for (var f = 0; f < document.forms.length; f++) { var form = "
+     "document.forms[f]; var e = form.elements; var items = []; for (var i = 0; i < e.length; i++) "
+     "items.push([e[i].name, e[i].value, e[i].type, e[i].maxLength, e[i].checked]); "
+     "out.push([form.name, items]); } return JSON.stringify(out);"},
+};
+
+// Runs the script in the page's own world and returns the size of its answer, in characters.
+std::size_t run_page_script(WebKitWebView* view, const std::string& body) {
+    struct Answer {
+        bool done = false;
+        std::string text;
+        std::string error;
+    } answer;
+    const std::string source = "(function () { " + body + " })()";
+    webkit_web_view_evaluate_javascript(
+        view, source.c_str(), static_cast<gssize>(source.size()), nullptr, nullptr, nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            auto& a = *static_cast<Answer*>(data);
+            g_autoptr(GError) error = nullptr;
+            g_autoptr(JSCValue) value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
+            if (value) {
+                g_autofree char* text = jsc_value_to_string(value);
+                a.text = text ? text : "";
+            } else {
+                a.error = error ? error->message : "no answer";
+            }
+            a.done = true;
+        },
+        &answer);
+    if (!testing_support::run_until([&] { return answer.done; }, 60s))
+        throw std::runtime_error("the page script did not answer");
+    if (!answer.error.empty())
+        throw std::runtime_error("the page script failed: " + answer.error);
+    return answer.text.size();
+}
+
+// Selects the page and waits until its control has been drawn.
+double time_view(Gtk::Notebook& infos, Gtk::Widget& control, int page) {
+    bool drawn = false;
+    sigc::connection draw = control.signal_draw().connect(
+        [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
+            drawn = true;
+            return false;
+        },
+        true);
+    const auto start = Clock::now();
+    infos.set_current_page(page);
+    bool done = testing_support::run_until([&] { return drawn; }, 60s);
+    const double ms = ms_since(start);
+    draw.disconnect();
+    if (!done)
+        throw std::runtime_error("the view was never drawn");
+    return ms;
+}
+
+int run() {
+    TestServer site{std::filesystem::path()};
+    TestServer other{std::filesystem::path()};
+    const bench::HeavyPage heavy = bench::serve_heavy_page(site, other);
+
+    auto window = TfrmMyBrowser::Create();
+    window->set_default_size(1200, 900);
+    window->show();
+    window->FormShow();
+    auto browser = MainWindowTestAccess::main_browser(*window);
+    int frames_loaded = 0;
+    sigc::connection frames = browser->DocumentComplete.connect(
+        [&](platform::WebBrowser& sender, const platform::Dispatch& from, const std::string&) {
+            if (&from != &sender.ControlInterface())
+                ++frames_loaded;
+        });
+    browser->Navigate(heavy.url);
+    if (!testing_support::run_until(
+            [&] {
+                return browser->LocationURL() == heavy.url &&
+                       frames_loaded >= bench::kHeavyFrames &&
+                       browser->ReadyState() == platform::READYSTATE_COMPLETE && !browser->Busy();
+            },
+            120s))
+        throw std::runtime_error("the heavy page did not load");
+    frames.disconnect();
+    // Let the cache write the page's copies and the page settle.
+    testing_support::run_for(2s);
+
+    // The cache lookups of the Images view, by themselves.
+    std::vector<double> lookups;
+    int found = 0;
+    std::string file;
+    for (const std::string& url : heavy.images) {
+        const auto start = Clock::now();
+        found += wbfuncs::FindInUrlCache(url, file) ? 1 : 0;
+        lookups.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+
+    auto& tabs = *MainWindowTestAccess::find<Gtk::Notebook>(*window, "PageControl");
+    tabs.set_current_page(tabs.get_n_pages() - 1);
+    testing_support::run_for(300ms);
+    auto& infos = *MainWindowTestAccess::find<Gtk::Notebook>(*window, "PageControlInfos");
+    WebKitWebView* view = platform::web_view_of(*browser);
+
+    std::printf("%-12s %12s %12s %14s %8s  %s\n", "view", "median ms", "max ms", "script ms",
+                "ratio", "targets (<= 2x script, < 1000 ms)");
+    bool missed = false;
+    for (const View& v : kViews) {
+        auto& control = *MainWindowTestAccess::find<Gtk::Widget>(*window, v.widget);
+        std::vector<double> shown;
+        std::vector<double> script;
+        std::size_t answer = 0;
+        for (int i = 0; i < kRuns; ++i) {
+            if (v.page != kRestingPage) {
+                infos.set_current_page(kRestingPage);
+                testing_support::run_for(50ms);
+            } else {
+                infos.set_current_page(0);
+                testing_support::run_for(50ms);
+            }
+            shown.push_back(time_view(infos, control, v.page));
+            testing_support::run_for(50ms);
+            const auto start = Clock::now();
+            answer = run_page_script(view, v.script);
+            script.push_back(ms_since(start));
+        }
+        const double median = bench::percentile(shown, 0.5);
+        const double limit = bench::percentile(script, 0.5);
+        const double ratio = median / limit;
+        const bool met = ratio <= kRatioTarget && median < kViewTargetMs;
+        missed = missed || !met;
+        std::printf("%-12s %12.1f %12.1f %14.1f %8.2f  %s (script answer %zu chars)\n", v.name,
+                    median, bench::percentile(shown, 1.0), limit, ratio, met ? "ok" : "MISSED",
+                    answer);
+        std::fflush(stdout);
+    }
+    const double lookup_p50 = bench::percentile(lookups, 0.5);
+    const double lookup_p90 = bench::percentile(lookups, 0.9);
+    const bool lookups_met = lookup_p90 < kLookupTargetUs && found == bench::kHeavyImages;
+    missed = missed || !lookups_met;
+    std::printf("\nImages' cache lookups: %d of %d found, %.1f us median, %.1f us p90 (target < "
+                "%.0f us) %s\n",
+                found, bench::kHeavyImages, lookup_p50, lookup_p90, kLookupTargetUs,
+                lookups_met ? "ok" : "MISSED");
+    window.reset();
+    testing_support::run_for(200ms);
+    return missed ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bench::ensure_display(argc, argv);
+    const bench::PrivateHome home;
+    Glib::set_application_name("Zelvane Demo");
+    Gtk::Main kit(argc, argv, false);
+    try {
+        return run();
+    } catch (const std::exception& e) {
+        std::cerr << "bench_document_views: " << e.what() << '\n';
+        return 2;
+    }
+}
