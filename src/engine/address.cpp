@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 
 namespace platform {
@@ -12,6 +13,15 @@ namespace {
 constexpr std::array kKnownSchemes = {"http", "https", "file",       "about",   "data",
                                       "ftp",  "blob",  "mailto",     "zelvane", "javascript",
                                       "ws",   "wss",   "view-source"};
+
+// The ports of the fetch standard's "bad port" list.
+constexpr int kRestrictedPorts[] = {
+    1,    7,    9,    11,   13,   15,   17,   19,   20,   21,   22,   23,   25,   37,
+    42,   43,   53,   69,   77,   79,   87,   95,   101,  102,  103,  104,  109,  110,
+    111,  113,  115,  117,  119,  123,  135,  137,  139,  143,  161,  179,  389,  427,
+    465,  512,  513,  514,  515,  526,  530,  531,  532,  540,  548,  554,  556,  563,
+    587,  601,  636,  989,  990,  993,  995,  1719, 1720, 1723, 2049, 3659, 4045, 4190,
+    5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669, 6679, 6697, 10080};
 
 std::string_view trim(std::string_view text) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -44,6 +54,18 @@ std::string fix_up_address(std::string_view typed) {
     if (scheme && std::any_of(kKnownSchemes.begin(), kKnownSchemes.end(), known))
         return text;
     return "http://" + text;
+}
+
+bool is_restricted_port_address(const std::string& address) {
+    g_autoptr(GUri) uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri)
+        return false;
+    const char* scheme = g_uri_get_scheme(uri);
+    if (!scheme ||
+        (g_ascii_strcasecmp(scheme, "http") != 0 && g_ascii_strcasecmp(scheme, "https") != 0))
+        return false;
+    const int port = g_uri_get_port(uri);
+    return std::binary_search(std::begin(kRestrictedPorts), std::end(kRestrictedPorts), port);
 }
 
 } // namespace platform

@@ -41,6 +41,8 @@ std::string user_script_source(const std::string& secret) {
     return frame_reporter_source() + "(" + Json(secret).dump() + ");\n";
 }
 
+constexpr const char* kRestrictedPort = "Not allowed to use restricted network port";
+
 std::string escape_markup(const std::string& text) {
     g_autofree char* escaped = g_markup_escape_text(text.c_str(), -1);
     return escaped;
@@ -609,6 +611,12 @@ void WebBrowser::load(const std::string& address) {
         page_of_ours_pending_ = true;
         webkit_web_view_load_alternate_html(engine_->view.get(), page.c_str(), address.c_str(),
                                             address.c_str());
+        return;
+    }
+    if (is_restricted_port_address(address)) {
+        // The engine would drop it without a word when the page shown is of the same site.
+        requested_uri_.clear();
+        show_page_of_ours("This page could not be loaded", address, kRestrictedPort);
         return;
     }
     requested_uri_ = address;

@@ -267,9 +267,11 @@ TEST_F(HostilePageTest, AddressesTheEngineCannotLoadEndAtOnce) {
     }));
     EXPECT_EQ(browser->LocationURL(), server.url("/page_a.html"));
 
-    // A scheme the engine has no loader for gives our error page, which answers calls.
-    for (const char* address :
-         {"ftp://127.0.0.1:9/file.txt", "ws://127.0.0.1:9/", "view-source:http://127.0.0.1:9/"}) {
+    // A port the engine refuses to connect to (it drops such an address without a word when it
+    // is of the shown page's site), or a scheme the engine has no loader for, gives our error
+    // page, which answers calls.
+    for (const char* address : {"http://127.0.0.1:1/restricted", "ftp://127.0.0.1:9/file.txt",
+                                "ws://127.0.0.1:9/", "view-source:http://127.0.0.1:9/"}) {
         browser->Navigate(address);
         ASSERT_TRUE(run_until([&] { return settled() && answers(); })) << address;
         EXPECT_EQ(browser->LocationURL(), address);

@@ -10,4 +10,8 @@ namespace platform {
 // Blank text gives an empty result.
 std::string fix_up_address(std::string_view typed);
 
+// True for an http(s) address on a port that web engines refuse to connect to (the web's list of
+// "bad ports": mail, shell, printer and the like), which the engine drops without a word.
+bool is_restricted_port_address(const std::string& address);
+
 } // namespace platform
