@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +132,22 @@ double percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     auto rank = static_cast<size_t>(std::ceil(fraction * double(values.size())));
     return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
+std::vector<double> times_ms(int runs, const std::function<void()>& run,
+                             const std::function<void()>& setup) {
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(runs));
+    for (int i = 0; i < runs; ++i) {
+        if (setup)
+            setup();
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    return times;
 }
 
 } // namespace bench

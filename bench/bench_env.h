@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 // What an in-process benchmark needs around it: a display, a private HOME, and the figures that
@@ -32,5 +33,9 @@ double tree_cpu_seconds();
 
 // The value at the given fraction (0.5: median) of the figures, by nearest rank.
 double percentile(std::vector<double> values, double fraction);
+
+// The milliseconds of each of `runs` runs; `setup`, when given, runs untimed before each.
+std::vector<double> times_ms(int runs, const std::function<void()>& run,
+                             const std::function<void()>& setup = {});
 
 } // namespace bench

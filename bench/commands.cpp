@@ -33,14 +33,7 @@ using testing_support::Request;
 using testing_support::Response;
 
 double median_ms(int runs, const std::function<void()>& setup, const std::function<void()>& run) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        setup();
-        auto start = Clock::now();
-        run();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    return bench::percentile(times, 0.5);
+    return bench::percentile(bench::times_ms(runs, run, setup), 0.5);
 }
 
 void report(const char* what, double ms) {

@@ -25,22 +25,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using testing_support::Request;
 using testing_support::Response;
 using testing_support::TestServer;
 
 constexpr int kRuns = 200;
-
-std::vector<double> times_ms(int runs, const std::function<void()>& run) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        run();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    return times;
-}
 
 void report(const char* what, const std::vector<double>& times) {
     std::printf("%-58s %9.3f ms %9.3f ms\n", what, bench::percentile(times, 0.5),
@@ -103,11 +92,11 @@ int run() {
     std::printf("%-58s %12s %12s\n", "measure", "median", "p90");
 
     report("top document's links alone (one round trip)",
-           times_ms(kRuns, [&] { top.collect("links"); }));
+           bench::times_ms(kRuns, [&] { top.collect("links"); }));
     report("tree of 21 documents, names and addresses only",
-           times_ms(kRuns, [&] { top.frame_tree(); }));
+           bench::times_ms(kRuns, [&] { top.frame_tree(); }));
     report("tree of 21 documents with the links of each",
-           times_ms(kRuns, [&] { top.frame_tree("links"); }));
+           bench::times_ms(kRuns, [&] { top.frame_tree("links"); }));
     std::vector<platform::FrameDocument> frames;
     std::function<void(const platform::FrameDocument&)> gather = [&](const auto& d) {
         for (const auto& f : d.frames()) {
@@ -116,7 +105,7 @@ int run() {
         }
     };
     gather(tree);
-    report("20 frames' links, one round trip per frame", times_ms(kRuns / 4, [&] {
+    report("20 frames' links, one round trip per frame", bench::times_ms(kRuns / 4, [&] {
                for (const auto& f : frames)
                    f.call("links");
            }));

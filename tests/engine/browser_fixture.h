@@ -35,6 +35,19 @@ protected:
     }
     platform::HTMLDocument document() { return browser->Document()->as_html_document(); }
 
+    // Loads the page and waits until this many of its frames have loaded too.
+    void load_with_frames(const std::string& url, int frames) {
+        int loaded = 0;
+        sigc::connection counting = browser->DocumentComplete.connect(
+            [&](platform::WebBrowser&, const platform::Dispatch& d, const std::string&) {
+                if (dynamic_cast<const platform::FrameDispatch*>(&d))
+                    ++loaded;
+            });
+        load(url);
+        ASSERT_TRUE(run_until([&] { return loaded >= frames; })) << loaded << " of " << frames;
+        counting.disconnect();
+    }
+
     TestServer server;
     Gtk::Window window;
     std::shared_ptr<platform::WebBrowser> browser;

@@ -4,6 +4,7 @@
 
 #include "browser_fixture.h"
 #include "support/page_script.h"
+#include "support/two_origin_site.h"
 
 #include "base/errors.h"
 #include "engine/frame_document.h"
@@ -28,45 +29,7 @@ using platform::Json;
 // A page whose frames come from two origins, nested both ways.
 class FramesTest : public BrowserTest {
 protected:
-    FramesTest() : other(ZELVANE_FIXTURES_DIR) {
-        for (TestServer* s : {&server, &other})
-            s->route("/leaf.html", [](const Request& r) {
-                return Response{.body = "<!DOCTYPE html><body><a href=\"/leaf-" + r.query + "\">" +
-                                        r.query + "</a>"};
-            });
-        server.route("/top.html", [this](const Request&) {
-            return Response{.body = "<!DOCTYPE html><body><a href=\"/one\">one</a>"
-                                    "<iframe name=\"a1\" src=\"" +
-                                    server.url("/leaf.html?a1") +
-                                    "\"></iframe>"
-                                    "<iframe name=\"b1\" src=\"" +
-                                    other.url("/nest.html") +
-                                    "\"></iframe>"
-                                    "<iframe name=\"a2\" src=\"" +
-                                    server.url("/leaf.html?a2") + "\"></iframe>"};
-        });
-        other.route("/nest.html", [this](const Request&) {
-            return Response{.body = "<!DOCTYPE html><body><a href=\"/nested\">nested</a>"
-                                    "<iframe name=\"deep\" src=\"" +
-                                    server.url("/leaf.html?deep") +
-                                    "\"></iframe>"
-                                    "<iframe name=\"b2\" src=\"" +
-                                    other.url("/leaf.html?b2") + "\"></iframe>"};
-        });
-    }
-
-    // The frames' documents report their load when complete: waits for this many.
-    void load_with_frames(const std::string& url, int frames) {
-        int loaded = 0;
-        sigc::connection counting = browser->DocumentComplete.connect(
-            [&](platform::WebBrowser&, const platform::Dispatch& d, const std::string&) {
-                if (dynamic_cast<const platform::FrameDispatch*>(&d))
-                    ++loaded;
-            });
-        load(url);
-        ASSERT_TRUE(run_until([&] { return loaded >= frames; })) << loaded << " of " << frames;
-        counting.disconnect();
-    }
+    FramesTest() : other(ZELVANE_FIXTURES_DIR) { serve_two_origin_site(server, other); }
 
     // Every document of the tree as "name url", depth first.
     static void flatten(const FrameDocument& d, std::vector<std::string>& out) {
@@ -211,7 +174,23 @@ TEST_F(ObjectsTest, ObjectsTheProgramLetsGoLeaveThePage) {
     EXPECT_EQ(held(), "1");
 }
 
-class ScratchTest : public BrowserTest {};
+class ScratchTest : public BrowserTest {
+protected:
+    // A copy of a page that never completes: it waits for a style sheet that never comes.
+    platform::HTMLDocument copy_that_never_completes() {
+        server.route("/never.css", [](const Request&) {
+            return Response{.content_type = "text/css", .delay = 60s};
+        });
+        load(server.url("/page_a.html"));
+        scratch.emplace(*browser, 10s);
+        platform::HTMLDocument copy = scratch->document();
+        copy.write("<link rel=stylesheet href=\"" + server.url("/never.css") + "\">x");
+        copy.close();
+        return copy;
+    }
+
+    std::optional<platform::ScratchDocument> scratch;
+};
 
 TEST_F(ScratchTest, WrittenScriptsDoNotRunAndTheDocumentIsLaidOut) {
     load(server.url("/page_a.html"));
@@ -227,26 +206,14 @@ TEST_F(ScratchTest, WrittenScriptsDoNotRunAndTheDocumentIsLaidOut) {
 }
 
 TEST_F(ScratchTest, WaitEndsAtItsBound) {
-    server.route("/never.css",
-                 [](const Request&) { return Response{.content_type = "text/css", .delay = 60s}; });
-    load(server.url("/page_a.html"));
-    platform::ScratchDocument scratch(*browser, 10s);
-    platform::HTMLDocument copy = scratch.document();
-    copy.write("<link rel=stylesheet href=\"" + server.url("/never.css") + "\">x");
-    copy.close();
+    platform::HTMLDocument copy = copy_that_never_completes();
     auto started = std::chrono::steady_clock::now();
     EXPECT_THROW(copy.wait_until_complete(300ms), platform::PageDidNotAnswer);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
 TEST_F(ScratchTest, WaitEndsWhenItsBrowserCloses) {
-    server.route("/never.css",
-                 [](const Request&) { return Response{.content_type = "text/css", .delay = 60s}; });
-    load(server.url("/page_a.html"));
-    platform::ScratchDocument scratch(*browser, 10s);
-    platform::HTMLDocument copy = scratch.document();
-    copy.write("<link rel=stylesheet href=\"" + server.url("/never.css") + "\">x");
-    copy.close();
+    platform::HTMLDocument copy = copy_that_never_completes();
     Glib::signal_timeout().connect_once([this] { browser->Close(); }, 200);
     EXPECT_THROW(copy.wait_until_complete(10s), platform::BrowserGone);
 }

@@ -4,6 +4,7 @@
 #include "engine/browser_fixture.h"
 #include "support/page_script.h"
 #include "support/recorded_messages.h"
+#include "support/two_origin_site.h"
 
 #include "base/errors.h"
 #include "engine/web_view.h"
@@ -25,26 +26,8 @@ using Lines = std::vector<std::string>;
 class DocumentInfoTest : public BrowserTest {
 protected:
     DocumentInfoTest() : other(ZELVANE_FIXTURES_DIR) {
-        for (TestServer* s : {&server, &other})
-            s->route("/leaf.html", [](const Request& r) {
-                return Response{.body = "<!DOCTYPE html><body><a href=\"/leaf-" + r.query + "\">" +
-                                        r.query + "</a>"};
-            });
         // Frames of both origins, nested both ways; the same link twice.
-        server.route("/top.html", [this](const Request&) {
-            return Response{.body = "<!DOCTYPE html><body><a href=\"/one\">1</a>"
-                                    "<iframe name=\"a1\" src=\"" +
-                                    server.url("/leaf.html?a1") + "\"></iframe><iframe src=\"" +
-                                    other.url("/nest.html") +
-                                    "\"></iframe><a href=\"/one\">1</a><iframe src=\"" +
-                                    server.url("/leaf.html?a2") + "\"></iframe>"};
-        });
-        other.route("/nest.html", [this](const Request&) {
-            return Response{.body = "<!DOCTYPE html><body><a href=\"/nested\">nested</a>"
-                                    "<iframe src=\"" +
-                                    server.url("/leaf.html?deep") + "\"></iframe><iframe src=\"" +
-                                    other.url("/leaf.html?b2") + "\"></iframe>"};
-        });
+        serve_two_origin_site(server, other);
         server.route("/frameset.html", [this](const Request&) {
             return Response{.body = "<!DOCTYPE html><html><frameset cols=\"50%,50%\">"
                                     "<frame src=\"" +
@@ -64,19 +47,6 @@ protected:
     }
 
     wbfuncs::BrowserPtr b() { return browser; }
-
-    // Loads the page and waits until this many of its frames have loaded.
-    void load_with_frames(const std::string& url, int frames) {
-        int loaded = 0;
-        sigc::connection counting = browser->DocumentComplete.connect(
-            [&](platform::WebBrowser&, const platform::Dispatch& d, const std::string&) {
-                if (dynamic_cast<const platform::FrameDispatch*>(&d))
-                    ++loaded;
-            });
-        load(url);
-        ASSERT_TRUE(run_until([&] { return loaded >= frames; })) << loaded << " of " << frames;
-        counting.disconnect();
-    }
 
     // What the Frames page lists: the walk's URLs without the first, the top document's.
     Lines list_frames() {
