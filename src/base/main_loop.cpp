@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <string>
 
 namespace platform {
@@ -54,6 +55,21 @@ bool wait_until(const std::function<bool()>& done) {
         g_main_context_iteration(nullptr, TRUE);
     }
     return true;
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+    bool passed = false;
+    const guint limit = g_timeout_add(
+        static_cast<guint>(std::max<std::chrono::milliseconds::rep>(bound.count(), 0)),
+        [](gpointer data) {
+            *static_cast<bool*>(data) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &passed);
+    const bool held = wait_until([&] { return passed || done(); }) && done();
+    if (!passed)
+        g_source_remove(limit);
+    return held;
 }
 
 } // namespace platform

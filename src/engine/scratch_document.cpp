@@ -7,8 +7,6 @@
 #include "engine/connected_state.h"
 #include "engine/web_view.h"
 
-#include <glibmm/main.h>
-
 #include <optional>
 #include <vector>
 
@@ -121,15 +119,7 @@ ScratchDocument::ScratchDocument(const WebBrowser& owner, std::chrono::milliseco
     connect("web-process-terminated", G_CALLBACK(View::process_terminated));
     webkit_web_view_load_uri(v.view.get(), kBlank);
 
-    bool passed = false;
-    auto limit = Glib::signal_timeout().connect(
-        [&passed] {
-            passed = true;
-            return false;
-        },
-        static_cast<unsigned>(bound.count()));
-    wait_until([&] { return v.loaded || passed || v.channel->served_gone(); });
-    limit.disconnect();
+    wait_until([&] { return v.loaded || v.channel->served_gone(); }, bound);
     if (quit_requested() || v.channel->served_gone())
         throw BrowserGone();
     if (!v.loaded)

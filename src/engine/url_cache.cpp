@@ -9,7 +9,6 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
-#include <glibmm/main.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -645,16 +644,7 @@ bool FindInUrlCache(const std::string& url, std::string& local_file) {
     UrlCache& cache = url_cache();
     auto on_its_way = [&] { return url_fetch_pending(url) || cache.Pending(url); };
     if (Clock::now() >= no_waits_until && on_its_way()) {
-        bool passed = false;
-        auto limit = Glib::signal_timeout().connect(
-            [&passed] {
-                passed = true;
-                return false;
-            },
-            static_cast<unsigned>(kCopyWait.count()));
-        wait_until([&] { return passed || !on_its_way(); });
-        limit.disconnect();
-        if (passed)
+        if (!wait_until([&] { return !on_its_way(); }, kCopyWait) && !quit_requested())
             no_waits_until = Clock::now() + kNoWaitsAfterTimeout;
     }
     return cache.Find(url, local_file);

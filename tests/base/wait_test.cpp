@@ -1,5 +1,6 @@
 // Where no wait may run, a wait that would sleep fails at once; a condition that already holds
-// is no wait.
+// is no wait; a bounded wait ends at its bound, when its condition holds, or on quit, and leaves
+// no timer behind.
 
 #include "base/errors.h"
 #include "base/main_loop.h"
@@ -7,6 +8,8 @@
 #include <glib.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -46,6 +49,34 @@ TEST(NoWaitScope, RefusesWaitsUntilTheOutermostScopeEnds) {
     guint source = g_idle_add([](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     EXPECT_TRUE(wait_until(ticking));
     g_source_remove(source);
+}
+
+TEST(BoundedWait, EndsAtItsBoundWhenItsConditionHoldsOrOnQuit) {
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    // Nothing else wakes the loop: the bound's own timer must.
+    auto started = Clock::now();
+    EXPECT_FALSE(wait_until([] { return false; }, 100ms));
+    EXPECT_GE(Clock::now() - started, 100ms);
+    EXPECT_LT(Clock::now() - started, 5s);
+
+    bool done = false;
+    g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+            *static_cast<bool*>(data) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &done);
+    started = Clock::now();
+    EXPECT_TRUE(wait_until([&] { return done; }, 10s));
+    EXPECT_LT(Clock::now() - started, 5s);
+    // The bound's timer is gone with the wait: nothing is left to dispatch.
+    EXPECT_FALSE(g_main_context_pending(nullptr));
+
+    platform::request_quit();
+    EXPECT_FALSE(wait_until([] { return false; }, 10s));
+    platform::reset_quit_request();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace platform {
@@ -15,6 +16,9 @@ void reset_quit_request();
 // Returns the last value of `done`.
 // Inside a NoWaitScope, a wait that would sleep throws WaitForbidden instead.
 bool wait_until(const std::function<bool()>& done);
+// The same, for at most `bound`: returns false when the time ran out (or the application quits)
+// before `done` held.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds bound);
 
 // Marks code that no wait may run in: an engine signal handler that the engine itself waits on
 // (the page that asked is blocked until the handler returns, so a wait for it cannot end). A
