@@ -39,15 +39,15 @@ std::vector<std::string> ObjectTreeLines::Lines() const {
     lines.reserve(nodes_.size());
     // Depth first without recursion: a page's tree is shallow, but its forms may be many.
     std::vector<std::pair<Node, std::size_t>> stack;
-    for (auto root = roots_.rbegin(); root != roots_.rend(); ++root)
-        stack.emplace_back(*root, 0);
+    for (std::size_t i = roots_.size(); i-- > 0;)
+        stack.emplace_back(roots_[i], 0);
     while (!stack.empty()) {
         auto [node, depth] = stack.back();
         stack.pop_back();
         lines.push_back(std::string(depth * 2, ' ') + nodes_[node].text);
-        const auto& children = nodes_[node].children;
-        for (auto child = children.rbegin(); child != children.rend(); ++child)
-            stack.emplace_back(*child, depth + 1);
+        const std::vector<Node>& children = nodes_[node].children;
+        for (std::size_t i = children.size(); i-- > 0;)
+            stack.emplace_back(children[i], depth + 1);
     }
     return lines;
 }

@@ -197,7 +197,7 @@ TEST_F(UrlCacheTest, KeepsEachResourceOnceWithTheBytesServedAndAnExtensionFromIt
 TEST_F(UrlCacheTest, ALookupAsSoonAsThePageIsCompleteWaitsForCopiesOnTheirWay) {
     constexpr int kPictures = 20;
     auto path = [](int i) { return "/soon/" + std::to_string(i) + ".png"; };
-    auto bytes = [](int i) { return png(std::to_string(i), 64 * 1024); };
+    auto bytes = [](int i) { return png(std::to_string(i), std::size_t{64} * 1024); };
     std::vector<std::string> pictures;
     for (int i = 0; i < kPictures; ++i) {
         serve_picture(path(i), bytes(i));
