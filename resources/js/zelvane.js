@@ -68,6 +68,12 @@ var zelvane = (() => {
         }],
     ]);
 
+    // Members of our document that callers read in the document model's own values.
+    const documentReaders = new Map([
+        // The engine says "on" and "off"; callers compare with "On" and "Off", as they write.
+        ["designmode", () => (document.designMode === "on" ? "On" : "Off")],
+    ]);
+
     // Members are found by name without regard to case, as automation callers expect.
     function memberName(object, name, mustExist) {
         if (name in object) return name;
@@ -86,6 +92,8 @@ var zelvane = (() => {
     const operations = {
         get(a) {
             const object = lookup(a.h);
+            const reader = object === document && documentReaders.get(String(a.m).toLowerCase());
+            if (reader) return reader();
             return wrap(object[memberName(object, a.m, true)]);
         },
         put(a) {

@@ -135,9 +135,11 @@ public:
     void OfflineMode1Click();
     void Cookie1Click();
 
-    // Handlers whose work comes with later features; they exist so that every item is wired.
+    // Editing: design mode (design_mode.cpp) and the Add HTML dialog (add_html_dialog.cpp).
     void DesignMode1Click();
     void AddHTML1Click();
+
+    // Handlers whose work comes with later features; they exist so that every item is wired.
     void btnSearchAndHighlightClick();
     void chkShowElementInfoClick();
 

@@ -107,6 +107,9 @@ public:
     void set_charset(const std::string& name) const { put("charset", name); }
     // Whether an editing command ("Copy", "Cut", "Paste", ...) can run now.
     bool queryCommandEnabled(const std::string& command) const;
+    // "On" while the document is being edited in place, otherwise "Off".
+    std::string designMode() const { return text("designMode"); }
+    // "On" or "Off" (in any letter case).
     void set_designMode(const std::string& mode) const { put("designMode", mode); }
     // Writes markup into the document (opening it first when it is closed).
     void write(const std::string& markup) const { invoke("write", {Json(markup)}); }
