@@ -3,8 +3,6 @@
 #include "base/errors.h"
 #include "base/main_loop.h"
 
-#include <glibmm/main.h>
-
 namespace wbfuncs {
 
 std::string WithCrLfLineEnds(std::string_view text) {
@@ -29,17 +27,9 @@ void LoadHTMLIntoBrowser(const BrowserPtr& browser, const std::string& html,
     if (!browser)
         return;
     browser->Navigate("about:blank");
-    bool passed = false;
-    sigc::connection limit = Glib::signal_timeout().connect(
-        [&passed] {
-            passed = true;
-            return false;
-        },
-        static_cast<unsigned>(bound.count()));
     // A closed browser reads as complete.
     platform::wait_until(
-        [&] { return passed || browser->ReadyState() >= platform::READYSTATE_INTERACTIVE; });
-    limit.disconnect();
+        [&] { return browser->ReadyState() >= platform::READYSTATE_INTERACTIVE; }, bound);
     if (platform::quit_requested() || !browser->alive())
         return;
     if (browser->ReadyState() < platform::READYSTATE_INTERACTIVE)
