@@ -5,8 +5,3 @@
 
 void TfrmMyBrowser::DesignMode1Click() {}
 void TfrmMyBrowser::AddHTML1Click() {}
-void TfrmMyBrowser::btnSearchAndHighlightClick() {}
-void TfrmMyBrowser::chkShowElementInfoClick() {}
-bool TfrmMyBrowser::Timer1Timer() {
-    return true;
-}
