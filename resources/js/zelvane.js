@@ -482,10 +482,10 @@ var zelvane = (() => {
             if (end === start) end = rest;
             start = rest;
         }
-        const range = document.createRange();
-        range.setStartBefore(start);
-        range.setEndAfter(end);
-        const common = range.commonAncestorContainer;
+        // Found by hand: every Range made stays live in the document until collected, and each
+        // change of the document updates them all.
+        let common = start.parentNode;
+        while (!common.contains(end)) common = common.parentNode;
         let first = start;
         while (first.parentNode !== common) {
             const parent = first.parentNode;
