@@ -17,7 +17,7 @@ fi
 # bench_in_process serves its pages with the tests' support library.
 cmake -S "$top" -B "$build" -DZELVANE_TESTS=ON -DZELVANE_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target zelvane bench_minimal_view bench_in_process bench_zone_lookup bench_shell_favorites bench_shell_history \
-  bench_json_parse bench_url_cache bench_document_views
+  bench_json_parse bench_url_cache bench_document_views bench_extras
 
 status=0
 echo "== Start-up: zelvane against one bare web view =="
@@ -41,6 +41,9 @@ echo "== URL cache: lookups, and the heavy page recorded or not =="
 echo
 echo "== Document Info's seven views on the heavy page =="
 "$build/bench/bench_document_views" || status=1
+echo
+echo "== Extras: the element inspector's tick and a search of 5,000 occurrences =="
+"$build/bench/bench_extras" || status=1
 echo
 echo "== Reading a 10,000-record page answer =="
 "$build/bench/bench_json_parse" || status=1

@@ -110,6 +110,14 @@ void TfrmMyBrowser::wire_layout() {
     chkDisablePopupMenu = find<Gtk::CheckButton>("chkDisablePopupMenu");
     chkShowElementInfo = find<Gtk::CheckButton>("chkShowElementInfo");
     PnlElementInfo1 = find<Gtk::Box>("PnlElementInfo1");
+    edElementTag = find<Gtk::Entry>("edElementTag");
+    edElementId = find<Gtk::Entry>("edElementId");
+    edElementinnerHTML = find<Gtk::Entry>("edElementinnerHTML");
+    edElementclassName = find<Gtk::Entry>("edElementclassName");
+    edElementinnerText = find<Gtk::Entry>("edElementinnerText");
+    edElementhref = find<Gtk::Entry>("edElementhref");
+    edElementSrc = find<Gtk::Entry>("edElementSrc");
+    edSearchAndHighlight = find<Gtk::Entry>("edSearchAndHighlight");
     StatusBar1 = find<Gtk::Fixed>("StatusBar1");
     StatusPanel0 = find<Gtk::Label>("StatusPanel0");
     StatusPanel1 = find<Gtk::Label>("StatusPanel1");
@@ -151,6 +159,10 @@ void TfrmMyBrowser::wire_layout() {
         .connect(sigc::mem_fun(*this, &TfrmMyBrowser::btnSearchAndHighlightClick));
     chkShowElementInfo->signal_toggled().connect(
         sigc::mem_fun(*this, &TfrmMyBrowser::chkShowElementInfoClick));
+    edSearchAndHighlight->signal_key_press_event().connect(
+        sigc::mem_fun(*this, &TfrmMyBrowser::edSearchAndHighlightKeyPress), false);
+    Timer1 =
+        Glib::signal_timeout().connect(sigc::mem_fun(*this, &TfrmMyBrowser::Timer1Timer), 1000);
 
     // Before the switch the active page is still the one being left; afterwards the new one.
     PageControl->signal_switch_page().connect(
@@ -220,6 +232,7 @@ void TfrmMyBrowser::FormShow() {
 }
 
 void TfrmMyBrowser::FormDestroy() {
+    Timer1.disconnect();
     FHistoryMenu.reset();
     // Taking the window apart switches pages; that is no user's tab switch.
     quiet_switch_ = true;

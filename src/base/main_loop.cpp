@@ -31,6 +31,10 @@ void check_wait_allowed() {
     throw WaitForbidden(what);
 }
 
+bool waits_allowed() {
+    return no_wait_in == nullptr;
+}
+
 void request_quit() {
     quitting = true;
     g_main_context_wakeup(nullptr);

@@ -106,6 +106,10 @@ Json HTMLDocument::collect(std::string_view collector) const {
     return channel_->call(collector, Json(), target());
 }
 
+Json HTMLDocument::collect(std::string_view operation, const Json& arguments) const {
+    return channel_->call(operation, arguments, target());
+}
+
 std::optional<OleCommandTarget> Document::query_command_target() const {
     if (browser_.expired())
         return std::nullopt;

@@ -660,6 +660,30 @@ bool WebBrowser::Busy() const {
     return engine_->view && webkit_web_view_is_loading(engine_->view.get());
 }
 
+std::optional<std::pair<int, int>> WebBrowser::PointerPosition() const {
+    GtkWidget* view = engine_->view ? GTK_WIDGET(engine_->view.get()) : nullptr;
+    if (!view || !gtk_widget_get_realized(view))
+        return std::nullopt;
+    GtkWidget* top = gtk_widget_get_toplevel(view);
+    if (!gtk_widget_is_toplevel(top) || !gtk_widget_get_window(top))
+        return std::nullopt;
+    GdkDevice* pointer =
+        gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(view)));
+    if (!pointer)
+        return std::nullopt;
+    int x = 0;
+    int y = 0;
+    gdk_window_get_device_position(gtk_widget_get_window(top), pointer, &x, &y, nullptr);
+    int view_x = 0;
+    int view_y = 0;
+    if (!gtk_widget_translate_coordinates(top, view, x, y, &view_x, &view_y))
+        return std::nullopt;
+    if (view_x < 0 || view_y < 0 || view_x >= gtk_widget_get_allocated_width(view) ||
+        view_y >= gtk_widget_get_allocated_height(view))
+        return std::nullopt;
+    return std::pair{view_x, view_y};
+}
+
 int WebBrowser::ReadyState() const {
     return engine_->view ? ready_state_ : READYSTATE_COMPLETE;
 }

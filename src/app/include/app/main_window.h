@@ -139,9 +139,14 @@ public:
     void DesignMode1Click();
     void AddHTML1Click();
 
-    // Handlers whose work comes with later features; they exist so that every item is wired.
-    void btnSearchAndHighlightClick();
+    // The element under the mouse (element_inspector.cpp): the box shows the panel, each tick of
+    // Timer1 fills it from the active page.
     void chkShowElementInfoClick();
+    bool Timer1Timer();
+    void ShowElementUnderMouse();
+    // Search and highlight (search_highlight.cpp); Escape in the box removes the marks.
+    void btnSearchAndHighlightClick();
+    bool edSearchAndHighlightKeyPress(GdkEventKey* event);
 
     // Document Info (document_info.cpp): refreshes the view on the active page of the panel.
     void PageControlInfosChange();
@@ -157,7 +162,6 @@ public:
                              const Cairo::RefPtr<Cairo::Context>& Canvas);
     platform::Icon GetZoneIcon(const BrowserPtr& Browser);
     void GetZoneInfo(const std::string& URL, platform::ZONEATTRIBUTES& Attributes);
-    bool Timer1Timer();
 
     // The browser a page holds, or none (the "Document Info" page).
     BrowserPtr BrowserOfPage(Gtk::Widget* page) const;
@@ -224,6 +228,16 @@ private:
     Gtk::CheckButton* chkDisablePopupMenu = nullptr;
     Gtk::CheckButton* chkShowElementInfo = nullptr;
     Gtk::Box* PnlElementInfo1 = nullptr;
+    Gtk::Entry* edElementTag = nullptr;
+    Gtk::Entry* edElementId = nullptr;
+    Gtk::Entry* edElementinnerHTML = nullptr;
+    Gtk::Entry* edElementclassName = nullptr;
+    Gtk::Entry* edElementinnerText = nullptr;
+    Gtk::Entry* edElementhref = nullptr;
+    Gtk::Entry* edElementSrc = nullptr;
+    Gtk::Entry* edSearchAndHighlight = nullptr;
+    // Runs for the window's life.
+    sigc::connection Timer1;
     Gtk::Fixed* StatusBar1 = nullptr;
     Gtk::Label* StatusPanel0 = nullptr;
     Gtk::Label* StatusPanel1 = nullptr;

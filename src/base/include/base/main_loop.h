@@ -38,5 +38,7 @@ private:
 
 // What wait_until checks first; for a call that would start work it then waits for.
 void check_wait_allowed();
+// False inside a NoWaitScope: for work that would wait and can as well be left for later.
+bool waits_allowed();
 
 } // namespace platform

@@ -120,6 +120,8 @@ public:
 
     // Runs one collector of our page library over the whole document and gives its answer.
     Json collect(std::string_view collector) const;
+    // Runs one operation of our page library with its arguments, in one round trip.
+    Json collect(std::string_view operation, const Json& arguments) const;
     // The tree of documents: this one and, depth first, those of its frames and their frames,
     // of every origin, read in one round trip, with the collector's answer for each document
     // when one is named. Throws as the document's calls do.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -84,6 +85,9 @@ public:
     std::string LocationName() const;
     std::string LocationURL() const;
     bool Busy() const;
+    // The mouse pointer's position in the view's client coordinates; none when the pointer is
+    // outside the view or the view is not on screen.
+    std::optional<std::pair<int, int>> PointerPosition() const;
     int ReadyState() const;
     // The document shown is a page of ours in the address's place, or one is on its way (the
     // failed load completes before ours replaces it): the load failed, was stopped, or needed the
