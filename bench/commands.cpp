@@ -2,7 +2,7 @@
 // to PDF, saving, the source window's text and the menu state's page calls. Prints a table of
 // medians and has no targets. Serves its pages with the tests' HTTP server.
 
-#include "bench_env.h"
+#include "gtk_bench.h"
 
 #include "support/main_loop.h"
 #include "support/test_server.h"
@@ -175,13 +175,5 @@ int run() {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::ensure_display(argc, argv);
-    const bench::PrivateHome home;
-    Gtk::Main kit(argc, argv, false);
-    try {
-        return run();
-    } catch (const std::exception& e) {
-        std::cerr << "bench_commands: " << e.what() << '\n';
-        return 2;
-    }
+    return bench::run_gtk_bench(argc, argv, "bench_commands", [] { return run(); });
 }

@@ -5,7 +5,7 @@
 // Runs under its own Xvfb when there is no display, with a private HOME; serves the page with the
 // tests' server.
 
-#include "bench_env.h"
+#include "gtk_bench.h"
 #include "heavy_page.h"
 
 #include "app/main_window.h"
@@ -224,14 +224,6 @@ int run() {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::ensure_display(argc, argv);
-    const bench::PrivateHome home;
-    Glib::set_application_name("Zelvane Demo");
-    Gtk::Main kit(argc, argv, false);
-    try {
-        return run();
-    } catch (const std::exception& e) {
-        std::cerr << "bench_document_views: " << e.what() << '\n';
-        return 2;
-    }
+    return bench::run_gtk_bench(
+        argc, argv, "bench_document_views", [] { return run(); }, "Zelvane Demo");
 }

@@ -4,7 +4,7 @@
 // Runs under its own Xvfb when there is no display, with a private HOME; serves the pages with
 // the tests' server.
 
-#include "bench_env.h"
+#include "gtk_bench.h"
 #include "heavy_page.h"
 
 #include "app/main_window.h"
@@ -202,7 +202,7 @@ int run() {
     missed = missed || !search_met;
     std::printf("\nsearch marking %d occurrences: %.1f ms median, %.1f ms max (target < %.0f ms);"
                 " window's longest pause %.1f ms (target < %.0f ms) %s\n",
-                kMatches, search_median, kSearchTargetMs, search_max, frozen, kFrozenTargetMs,
+                kMatches, search_median, search_max, kSearchTargetMs, frozen, kFrozenTargetMs,
                 search_met ? "ok" : "MISSED");
     window.reset();
     testing_support::run_for(200ms);
@@ -212,14 +212,6 @@ int run() {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::ensure_display(argc, argv);
-    const bench::PrivateHome home;
-    Glib::set_application_name("Zelvane Demo");
-    Gtk::Main kit(argc, argv, false);
-    try {
-        return run();
-    } catch (const std::exception& e) {
-        std::cerr << "bench_extras: " << e.what() << '\n';
-        return 2;
-    }
+    return bench::run_gtk_bench(
+        argc, argv, "bench_extras", [] { return run(); }, "Zelvane Demo");
 }

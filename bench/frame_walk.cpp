@@ -4,7 +4,7 @@
 // the top document alone, and of each frame read by itself. No targets: the figures chose the
 // mechanism. Serves its pages with the tests' HTTP server.
 
-#include "bench_env.h"
+#include "gtk_bench.h"
 
 #include "support/main_loop.h"
 #include "support/test_server.h"
@@ -116,13 +116,5 @@ int run() {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::ensure_display(argc, argv);
-    const bench::PrivateHome home;
-    Gtk::Main kit(argc, argv, false);
-    try {
-        return run();
-    } catch (const std::exception& e) {
-        std::cerr << "bench_frame_walk: " << e.what() << '\n';
-        return 2;
-    }
+    return bench::run_gtk_bench(argc, argv, "bench_frame_walk", [] { return run(); });
 }

@@ -2,7 +2,7 @@
 // document complete, one synchronous document call, and the CPU a wait uses while a page is slow
 // to answer. Runs under its own Xvfb when there is no display, with a private HOME.
 
-#include "bench_env.h"
+#include "gtk_bench.h"
 
 #include "app/main_window.h"
 #include "engine/html_document.h"
@@ -174,14 +174,6 @@ int run() {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::ensure_display(argc, argv);
-    const bench::PrivateHome home;
-    Glib::set_application_name("Zelvane Demo");
-    Gtk::Main kit(argc, argv, false);
-    try {
-        return run();
-    } catch (const std::exception& e) {
-        std::cerr << "bench_in_process: " << e.what() << '\n';
-        return 2;
-    }
+    return bench::run_gtk_bench(
+        argc, argv, "bench_in_process", [] { return run(); }, "Zelvane Demo");
 }

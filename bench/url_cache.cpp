@@ -2,7 +2,7 @@
 // entries in the cache, and how much recording slows the heavy page's load. Runs under its own
 // Xvfb when there is no display, with a private HOME; serves the page with the tests' server.
 
-#include "bench_env.h"
+#include "gtk_bench.h"
 #include "heavy_page.h"
 
 #include "base/settings.h"
@@ -228,17 +228,9 @@ int run(int rounds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::ensure_display(argc, argv);
     int rounds = 5;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--runs") == 0)
             rounds = std::max(1, std::atoi(argv[i + 1]));
-    const bench::PrivateHome home;
-    Gtk::Main kit(argc, argv, false);
-    try {
-        return run(rounds);
-    } catch (const std::exception& e) {
-        std::cerr << "bench_url_cache: " << e.what() << '\n';
-        return 2;
-    }
+    return bench::run_gtk_bench(argc, argv, "bench_url_cache", [rounds] { return run(rounds); });
 }
