@@ -28,8 +28,8 @@ void LoadHTMLIntoBrowser(const BrowserPtr& browser, const std::string& html,
         return;
     browser->Navigate("about:blank");
     // A closed browser reads as complete.
-    platform::wait_until(
-        [&] { return browser->ReadyState() >= platform::READYSTATE_INTERACTIVE; }, bound);
+    platform::wait_until([&] { return browser->ReadyState() >= platform::READYSTATE_INTERACTIVE; },
+                         bound);
     if (platform::quit_requested() || !browser->alive())
         return;
     if (browser->ReadyState() < platform::READYSTATE_INTERACTIVE)
