@@ -79,9 +79,9 @@ int run() {
 
     // Offline: the first switch compiles the content filter; later ones add or remove it in every
     // view (five here) and write the settings file.
-    std::vector<std::shared_ptr<platform::WebBrowser>> others;
-    for (int i = 0; i < 4; ++i)
-        others.push_back(platform::WebBrowser::create());
+    std::vector<std::shared_ptr<platform::WebBrowser>> others(4);
+    for (auto& other : others)
+        other = platform::WebBrowser::create();
     auto start = Clock::now();
     platform::set_offline(true);
     report("offline: first switch on (compiles the filter)",
