@@ -29,12 +29,19 @@ std::string make_answer() {
         if (i)
             text += ',';
         const std::string n = std::to_string(i);
-        text += R"({"$h":)" + std::to_string(i + 3) +
-                R"(,"tag":"A","href":"https://www.example.org/)"
-                R"(section/page-)" +
-                n + R"(.html?q=)" + n + R"(&lang=en","text":"Link )" + n +
-                R"( \"quoted\" caf\u00e9 \u2014 more\n","width":)" + std::to_string(i % 700) +
-                R"(.5,"visible":)" + (i % 3 ? "true" : "false") + R"(,"title":null})";
+        text.append(R"({"$h":)")
+            .append(std::to_string(i + 3))
+            .append(R"(,"tag":"A","href":"https://www.example.org/section/page-)")
+            .append(n)
+            .append(R"(.html?q=)")
+            .append(n)
+            .append(R"(&lang=en","text":"Link )")
+            .append(n)
+            .append(R"( \"quoted\" caf\u00e9 \u2014 more\n","width":)")
+            .append(std::to_string(i % 700))
+            .append(R"(.5,"visible":)")
+            .append(i % 3 ? "true" : "false")
+            .append(R"(,"title":null})");
     }
     text += "]}";
     return text;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kDeepestFolder = 16;
 // Bookmark files of many thousand links stay far below this.
-constexpr std::size_t kLargestBookmarkFile = 64 * 1024 * 1024;
+constexpr std::size_t kLargestBookmarkFile = std::size_t{64} * 1024 * 1024;
 
 } // namespace
 
