@@ -36,7 +36,8 @@ constexpr int kRuns = 7;
 constexpr double kRatioTarget = 2.0;
 constexpr double kViewTargetMs = 1000;
 constexpr double kLookupTargetUs = 50;
-// The page that every timed switch starts from: it reads one list of twenty addresses.
+// The page that every timed switch starts from (Source for its own): it reads one list of twenty
+// addresses.
 constexpr int kRestingPage = 3;
 
 double ms_since(Clock::time_point start) {
@@ -185,13 +186,8 @@ int run() {
         std::vector<double> script;
         std::size_t answer = 0;
         for (int i = 0; i < kRuns; ++i) {
-            if (v.page != kRestingPage) {
-                infos.set_current_page(kRestingPage);
-                testing_support::run_for(50ms);
-            } else {
-                infos.set_current_page(0);
-                testing_support::run_for(50ms);
-            }
+            infos.set_current_page(v.page != kRestingPage ? kRestingPage : 0);
+            testing_support::run_for(50ms);
             shown.push_back(time_view(infos, control, v.page));
             testing_support::run_for(50ms);
             const auto start = Clock::now();

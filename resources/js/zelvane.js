@@ -172,6 +172,18 @@ var zelvane = (() => {
         return String((e && e.message) || e);
     }
 
+    // What `fill` pushed into the list, and the error that stopped it, if any: the lists keep
+    // the items read before a failing one.
+    function itemsUntilError(fill) {
+        const items = [];
+        try {
+            fill(items);
+        } catch (e) {
+            return { items, error: messageOf(e) };
+        }
+        return { items };
+    }
+
     // The doctype as the document holds it: its public and system identifiers decide how the
     // page is laid out, so they are kept (the plain HTML serializer drops them).
     function doctypeMarkup(doctype) {
@@ -202,8 +214,7 @@ var zelvane = (() => {
         // The document's own links; a document whose body is not a BODY element (a frameset)
         // has none of its own.
         links() {
-            const items = [];
-            try {
+            return itemsUntilError((items) => {
                 const body = member(document, "body", "body");
                 if (text(member(body, "tagName", "tagName")) === "BODY") {
                     const links = member(document, "links", "links");
@@ -212,23 +223,16 @@ var zelvane = (() => {
                         items.push(text(member(links.item(k), "href", "href")));
                     }
                 }
-            } catch (e) {
-                return { items, error: messageOf(e) };
-            }
-            return { items };
+            });
         },
         images() {
-            const items = [];
-            try {
+            return itemsUntilError((items) => {
                 const images = member(document, "images", "Images");
                 const count = member(images, "length", "Length");
                 for (let i = 0; i < count; i++) {
                     items.push(text(member(images.item(i), "src", "Src")));
                 }
-            } catch (e) {
-                return { items, error: messageOf(e) };
-            }
-            return { items };
+            });
         },
         // One line per control of every form. A control that fails ends the whole listing
         // before its line ("stopped"); an error outside the controls is the caller's.
