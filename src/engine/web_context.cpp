@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 
 #include <string_view>
+#include <utility>
 
 // The resource bundle linked into the program (its registration runs before main).
 extern "C" GResource* zelvane_get_resource(void);
@@ -52,8 +53,15 @@ void serve_start_page(WebKitURISchemeRequest* request, gpointer) {
                                      content_type_for(path));
 }
 
+std::string& web_extensions_override() {
+    static std::string folder;
+    return folder;
+}
+
 // The folder of our web process module: beside the installed program, else in the build.
 std::string web_extensions_directory() {
+    if (!web_extensions_override().empty())
+        return web_extensions_override();
     g_autofree char* program = g_file_read_link("/proc/self/exe", nullptr);
     if (program) {
         g_autofree char* folder = g_path_get_dirname(program);
@@ -98,6 +106,10 @@ WebKitWebContext* make_context() {
 }
 
 } // namespace
+
+void load_web_extensions_from(std::string folder) {
+    web_extensions_override() = std::move(folder);
+}
 
 WebKitWebContext* shared_web_context() {
     // Lives as long as the process: every web view holds it anyway.

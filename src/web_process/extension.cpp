@@ -9,6 +9,8 @@
 //     when the frame is gone.
 // Scripts run in the program's private script world, the one its other scripts use.
 
+#include "base/gobject_ptr.h"
+
 #include <webkit2/webkit-web-extension.h>
 
 #include <memory>
@@ -16,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+using platform::GObjectPtr;
 
 // A frame seen in our world, forgotten once the engine drops it.
 struct KnownFrame {
@@ -72,9 +76,13 @@ std::string text_of(JSCValue* value) {
 // Runs `script` in the frame's document, in our world, with our library loaded; gives the string
 // it evaluates to, or nothing when the frame has no document to run it in or the script threw.
 bool evaluate(WebKitFrame* frame, const std::string& script, std::string& result) {
-    // A frame that has left its page has no address any more, and no context to run in.
-    if (!webkit_frame_get_uri(frame))
+    // A frame that has left its page has no context to run in. The context is asked for first
+    // through the call that answers null for such a frame: the other one crashes on it, and a
+    // frame's address does not tell (the engine keeps the last one it gave).
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    if (!webkit_frame_get_javascript_context_for_script_world(frame, extension().world))
         return false;
+    G_GNUC_END_IGNORE_DEPRECATIONS
     g_autoptr(JSCContext) context =
         webkit_frame_get_js_context_for_script_world(frame, extension().world);
     if (!context)
@@ -125,22 +133,33 @@ std::string report_script(const char* operation, const char* arguments, const ch
            quoted(document) + ")";
 }
 
+// The page's frames, each with a reference of its own. Taken before any script runs: a script
+// can add or remove frames (a navigation, a page that builds frames, our own reads), and the
+// engine then changes the list of known frames while the walk is still under way.
+std::vector<GObjectPtr<WebKitFrame>> frames_of(guint64 page) {
+    forget_dropped_frames();
+    std::vector<GObjectPtr<WebKitFrame>> frames;
+    for (auto& known : extension().frames) {
+        if (known->page != page)
+            continue;
+        if (GObjectPtr<WebKitFrame> frame{take(*known)})
+            frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
 std::string tree(guint64 page, const char* operation, const char* arguments) {
     const std::string script = report_script(operation, arguments, "");
     std::string answer = "[";
     bool first = true;
-    forget_dropped_frames();
-    for (auto& known : extension().frames) {
-        if (known->page != page)
-            continue;
-        g_autoptr(WebKitFrame) frame = take(*known);
+    for (const auto& frame : frames_of(page)) {
         std::string report;
-        if (!frame || !evaluate(frame, script, report))
+        if (!evaluate(frame.get(), script, report))
             continue;
         if (!first)
             answer += ",";
         first = false;
-        answer += "{\"frame\":" + std::to_string(webkit_frame_get_id(frame)) +
+        answer += "{\"frame\":" + std::to_string(webkit_frame_get_id(frame.get())) +
                   ",\"report\":" + report + "}";
     }
     return answer + "]";
@@ -149,12 +168,11 @@ std::string tree(guint64 page, const char* operation, const char* arguments) {
 std::string frame_call(guint64 page, guint64 frame_id, const char* document, const char* operation,
                        const char* arguments) {
     const std::string script = report_script(operation, arguments, document);
-    for (auto& known : extension().frames) {
-        g_autoptr(WebKitFrame) frame = take(*known);
-        if (known->page != page || !frame || webkit_frame_get_id(frame) != frame_id)
+    for (const auto& frame : frames_of(page)) {
+        if (webkit_frame_get_id(frame.get()) != frame_id)
             continue;
         std::string report;
-        if (evaluate(frame, script, report))
+        if (evaluate(frame.get(), script, report))
             return report;
         break;
     }

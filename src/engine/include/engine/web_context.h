@@ -9,6 +9,9 @@ namespace platform {
 // The one web context all browsers share: sandboxed web processes, our own "zelvane" scheme,
 // the user's data and cache folders.
 WebKitWebContext* shared_web_context();
+// Makes the web processes load our module from this folder instead of the program's own: the
+// tests load a copy built with AddressSanitizer. Only before the first web view.
+void load_web_extensions_from(std::string folder);
 // The page settings every view uses.
 WebKitSettings* shared_web_settings();
 
