@@ -197,6 +197,10 @@ void TfrmMyBrowser::wire_layout() {
     TabSheet1->pack_start(WebBrowser1->widget(), Gtk::PACK_EXPAND_WIDGET);
     browsers_[TabSheet1] = WebBrowser1;
     wire_browser_events(WebBrowser1, true);
+    auto& downloads = platform::Downloads::instance();
+    downloads.Started.connect(sigc::mem_fun(*this, &TfrmMyBrowser::DownloadStarted));
+    downloads.Progress.connect(sigc::mem_fun(*this, &TfrmMyBrowser::DownloadProgress));
+    downloads.Ended.connect(sigc::mem_fun(*this, &TfrmMyBrowser::DownloadEnded));
     edURL->set_text(platform::settings().home_page);
     install_message_filter();
 }
@@ -241,6 +245,8 @@ void TfrmMyBrowser::FormDestroy() {
                               nullptr);
         filter_installed_ = false;
     }
+    // A download the program does not finish leaves no partial file behind.
+    platform::Downloads::instance().CancelAll();
     // Every view goes before the window, so that no web process outlives it.
     for (auto& [page, browser] : browsers_)
         browser->Close();

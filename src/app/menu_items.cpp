@@ -52,6 +52,9 @@ void TfrmMyBrowser::wire_menu_items() {
         {.id = "OfflineMode1",
          .on_activate = &W::OfflineMode1Click,
          .keep = keep<&W::OfflineMode1>},
+        {.id = "CancelDownloads1",
+         .on_activate = &W::CancelDownloads1Click,
+         .keep = keep<&W::CancelDownloads1>},
         {.id = "Exit1", .on_activate = &W::Exit1Click},
         // Edit
         {.id = "Edit2", .on_open = &W::Edit2Click},

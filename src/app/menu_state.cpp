@@ -21,6 +21,7 @@ void TfrmMyBrowser::File1Click() {
     EnableIfDocument(browser, Properties1);
     EnableIfDocument(browser, SaveAs1);
     SetMarkQuietly(*OfflineMode1, wbfuncs::IsGlobalOffline());
+    CancelDownloads1->set_sensitive(!platform::Downloads::instance().running().empty());
 }
 
 void TfrmMyBrowser::Edit2Click() {

@@ -11,6 +11,7 @@
 #include "engine/charset.h"
 #include "engine/command_target.h"
 #include "engine/connected_state.h"
+#include "engine/downloads.h"
 #include "engine/script_channel.h"
 #include "engine/script_dialog_bar.h"
 #include "engine/url_cache_recorder.h"
@@ -405,6 +406,8 @@ void WebBrowser::attach_view(const WebBrowser* opener_browser) {
     webkit_user_content_manager_add_script(engine_->content.get(), script);
     // Offline, nothing may leave the view, not even its first request.
     engine_->offline.emplace(engine_->content.get());
+    // Whatever the view downloads goes where Downloads puts it, from its first response on.
+    Downloads::instance();
 
     GtkWidget* widget =
         opener ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings",

@@ -3,6 +3,7 @@
 #include "app/tab_browser.h"
 
 #include "base/resource_icons.h"
+#include "engine/downloads.h"
 #include "engine/zones.h"
 
 #include "menus/fav_menu.h"
@@ -95,6 +96,12 @@ public:
     void WebBrowser1DocumentComplete(platform::WebBrowser& Sender, const platform::Dispatch& pDisp,
                                      const std::string& URL);
 
+    // Downloads (downloads.cpp): their progress in the status bar, their start and end in the
+    // status text and the event log.
+    void DownloadStarted(const platform::Download& download);
+    void DownloadProgress(const platform::Download& download);
+    void DownloadEnded(const platform::Download& download);
+    void CancelDownloads1Click();
     // The message filter in front of GTK's event dispatch; returns true when it took the event.
     bool ApplicationEvents1Message(GdkEvent* event);
 
@@ -255,6 +262,7 @@ private:
     Gtk::MenuItem* PageSetup1 = nullptr;
     Gtk::MenuItem* Properties1 = nullptr;
     Gtk::CheckMenuItem* OfflineMode1 = nullptr;
+    Gtk::MenuItem* CancelDownloads1 = nullptr;
     Gtk::MenuItem* Cut1 = nullptr;
     Gtk::MenuItem* Copy1 = nullptr;
     Gtk::MenuItem* Paste1 = nullptr;
