@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -62,18 +63,29 @@ bool wait_until(const std::function<bool()>& done) {
 }
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds bound) {
-    bool passed = false;
-    const guint limit = g_timeout_add(
-        static_cast<guint>(std::max<std::chrono::milliseconds::rep>(bound.count(), 0)),
-        [](gpointer data) {
-            *static_cast<bool*>(data) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &passed);
-    const bool held = wait_until([&] { return passed || done(); }) && done();
-    if (!passed)
-        g_source_remove(limit);
-    return held;
+    // The flag lives on the heap and the timer is removed however the wait ends: a condition or
+    // a forbidden wait that throws leaves no timer that writes into a frame that is gone.
+    struct Limit {
+        explicit Limit(std::chrono::milliseconds bound)
+            : source(g_timeout_add_full(
+                  G_PRIORITY_DEFAULT,
+                  static_cast<guint>(std::max<std::chrono::milliseconds::rep>(bound.count(), 0)),
+                  [](gpointer data) {
+                      *static_cast<bool*>(data) = true;
+                      return G_SOURCE_REMOVE;
+                  },
+                  passed.get(), nullptr)) {}
+        ~Limit() {
+            if (!*passed)
+                g_source_remove(source);
+        }
+        Limit(const Limit&) = delete;
+        Limit& operator=(const Limit&) = delete;
+
+        std::unique_ptr<bool> passed = std::make_unique<bool>(false);
+        guint source;
+    } limit(bound);
+    return wait_until([&] { return *limit.passed || done(); }) && done();
 }
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 
 namespace {
 
@@ -77,6 +78,30 @@ TEST(BoundedWait, EndsAtItsBoundWhenItsConditionHoldsOrOnQuit) {
     platform::request_quit();
     EXPECT_FALSE(wait_until([] { return false; }, 10s));
     platform::reset_quit_request();
+}
+
+TEST(BoundedWait, AWaitThatThrowsLeavesNoTimerBehind) {
+    using namespace std::chrono_literals;
+    int calls = 0;
+    EXPECT_THROW(wait_until(
+                     [&]() -> bool {
+                         if (++calls == 1)
+                             throw std::runtime_error("the condition failed");
+                         return false;
+                     },
+                     50ms),
+                 std::runtime_error);
+    {
+        NoWaitScope no_wait("a test");
+        // The critical message a refused wait logs is expected here.
+        testing::TestPartResultArray failures;
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        EXPECT_THROW(wait_until([] { return false; }, 50ms), platform::WaitForbidden);
+    }
+    // Neither wait's timer is left to fire into a frame that is gone.
+    g_usleep(100000);
+    EXPECT_FALSE(g_main_context_iteration(nullptr, FALSE));
 }
 
 } // namespace
