@@ -1,7 +1,6 @@
 #include "engine/frame_document.h"
 
 #include "base/errors.h"
-#include "engine/html_document.h"
 #include "engine/script_channel.h"
 
 #include <algorithm>
@@ -76,13 +75,6 @@ FrameDocument build_frame_tree(std::weak_ptr<ScriptChannel> channel, const Json&
             parent->second.frames().push_back(std::move(it->second));
     }
     return std::move(top->second);
-}
-
-FrameDocument HTMLDocument::frame_tree(std::string_view collector) const {
-    if (document_ != channel_->document() && channel_->alive())
-        throw ScriptError(kGone);
-    std::string reports = channel_->call_frames(collector, Json());
-    return build_frame_tree(channel_, Json::parse(reports));
 }
 
 } // namespace platform

@@ -7,6 +7,9 @@
 namespace platform {
 
 namespace {
+
+constexpr const char* kGone = "The object is no longer part of the page";
+
 Json::Object request_for(long long handle, std::string_view member) {
     return Json::Object{{"h", Json(handle)}, {"m", std::string(member)}};
 }
@@ -108,6 +111,13 @@ Json HTMLDocument::collect(std::string_view collector) const {
 
 Json HTMLDocument::collect(std::string_view operation, const Json& arguments) const {
     return channel_->call(operation, arguments, target());
+}
+
+FrameDocument HTMLDocument::frame_tree(std::string_view collector) const {
+    if (document_ != channel_->document() && channel_->alive())
+        throw ScriptError(kGone);
+    std::string reports = channel_->call_frames(collector, Json());
+    return build_frame_tree(channel_, Json::parse(reports));
 }
 
 std::optional<OleCommandTarget> Document::query_command_target() const {
