@@ -2,6 +2,7 @@
 
 #include "base/gobject_ptr.h"
 #include "base/settings.h"
+#include "engine_version.h"
 
 #include <gio/gio.h>
 
@@ -84,6 +85,7 @@ void initialize_web_extensions(WebKitWebContext* context, gpointer) {
 }
 
 WebKitWebContext* make_context() {
+    hand_down_engine_version();
     auto data = data_directory().string();
     auto cache = cache_directory().string();
     GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
