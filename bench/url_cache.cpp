@@ -7,6 +7,7 @@
 
 #include "base/settings.h"
 #include "engine/url_cache.h"
+#include "engine/url_cache_lookup.h"
 #include "engine/web_browser.h"
 #include "support/main_loop.h"
 #include "support/test_server.h"

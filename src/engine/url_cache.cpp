@@ -1,10 +1,8 @@
 #include "engine/url_cache.h"
 
 #include "base/database_files.h"
-#include "base/main_loop.h"
 #include "base/settings.h"
 #include "base/user_message.h"
-#include "engine/url_cache_recorder.h"
 #include "url_cache_files.h"
 
 #include <glib.h>
@@ -14,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <utility>
 
 namespace platform {
@@ -29,10 +26,6 @@ constexpr std::size_t kBatch = 64;
 // Bytes that may wait for the worker; beyond, new copies are dropped rather than held in memory.
 constexpr std::int64_t kMaxQueuedBytes = 64LL * 1024 * 1024;
 constexpr int kEnumerationPage = 256;
-// How long a lookup waits for a copy still on its way, and how long after such a wait ran out
-// lookups answer without waiting.
-constexpr std::chrono::milliseconds kCopyWait{2000};
-constexpr std::chrono::seconds kNoWaitsAfterTimeout{10};
 
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS entries("
@@ -635,19 +628,6 @@ UrlCache& url_cache() {
 
 UrlCache* SetUrlCache(UrlCache* cache) {
     return std::exchange(installed, cache);
-}
-
-bool FindInUrlCache(const std::string& url, std::string& local_file) {
-    using Clock = std::chrono::steady_clock;
-    // After a wait ran out, lookups do not wait again until then.
-    static Clock::time_point no_waits_until;
-    UrlCache& cache = url_cache();
-    auto on_its_way = [&] { return url_fetch_pending(url) || cache.Pending(url); };
-    if (Clock::now() >= no_waits_until && on_its_way()) {
-        if (!wait_until([&] { return !on_its_way(); }, kCopyWait) && !quit_requested())
-            no_waits_until = Clock::now() + kNoWaitsAfterTimeout;
-    }
-    return cache.Find(url, local_file);
 }
 
 } // namespace platform

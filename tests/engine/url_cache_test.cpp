@@ -12,6 +12,7 @@
 #include "engine/command_target.h"
 #include "engine/ole_command.h"
 #include "engine/url_cache.h"
+#include "engine/url_cache_lookup.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
