@@ -8,7 +8,7 @@
 #include "support/test_server.h"
 
 #include "engine/command_target.h"
-#include "engine/connected_state.h"
+#include "engine/offline_mode.h"
 #include "engine/print_operation.h"
 #include "engine/resource_data.h"
 #include "engine/save_page.h"

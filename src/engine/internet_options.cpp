@@ -2,8 +2,8 @@
 
 #include "base/errors.h"
 #include "base/settings.h"
-#include "engine/connected_state.h"
 #include "engine/dialog_support.h"
+#include "engine/offline_mode.h"
 #include "engine/url_cache.h"
 #include "engine/web_context.h"
 #include "places/history_store.h"

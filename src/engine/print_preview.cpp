@@ -5,8 +5,8 @@
 #include "base/settings.h"
 #include "base/signal_handler.h"
 #include "base/user_message.h"
-#include "engine/connected_state.h"
 #include "engine/dialog_support.h"
+#include "engine/offline_mode.h"
 #include "engine/print_operation.h"
 #include "engine/web_context.h"
 

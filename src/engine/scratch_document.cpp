@@ -4,7 +4,7 @@
 #include "base/gobject_ptr.h"
 #include "base/main_loop.h"
 #include "base/signal_handler.h"
-#include "engine/connected_state.h"
+#include "engine/offline_mode.h"
 #include "engine/web_view.h"
 
 #include <optional>

@@ -10,7 +10,7 @@
 #include "engine/address.h"
 #include "engine/charset.h"
 #include "engine/command_target.h"
-#include "engine/connected_state.h"
+#include "engine/offline_mode.h"
 #include "engine/script_channel.h"
 #include "engine/script_dialog_bar.h"
 #include "engine/url_cache_recorder.h"

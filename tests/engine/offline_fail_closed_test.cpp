@@ -7,7 +7,7 @@
 
 #include "base/json.h"
 #include "base/settings.h"
-#include "engine/connected_state.h"
+#include "engine/offline_mode.h"
 #include "engine/web_view.h"
 #include "support/recorded_messages.h"
 

@@ -7,7 +7,7 @@
 
 #include "base/json.h"
 #include "base/settings.h"
-#include "engine/connected_state.h"
+#include "engine/offline_mode.h"
 #include "engine/web_view.h"
 
 #include <chrono>
@@ -100,33 +100,12 @@ TEST_F(OfflineTest, NoConnectionIsOpenedForAnAddressAskedForOffline) {
     EXPECT_TRUE(run_until([&] { return host.connections() > 0; })) << "the counter counts";
 }
 
-TEST_F(OfflineTest, TheConnectedStateIsKeptInTheSettings) {
-    struct Case {
-        bool offline;
-        std::uint32_t state;
-    } cases[] = {{true, platform::INTERNET_STATE_DISCONNECTED_BY_USER},
-                 {false, platform::INTERNET_STATE_CONNECTED}};
-    for (const Case& c : cases) {
-        platform::INTERNET_CONNECTED_INFO info{c.offline
-                                                   ? platform::INTERNET_STATE_DISCONNECTED_BY_USER
-                                                   : platform::INTERNET_STATE_CONNECTED,
-                                               c.offline ? platform::ISO_FORCE_DISCONNECTED : 0};
-        ASSERT_TRUE(platform::InternetSetOption(nullptr, platform::INTERNET_OPTION_CONNECTED_STATE,
-                                                &info, sizeof info));
+TEST_F(OfflineTest, OfflineModeIsKeptInTheSettings) {
+    for (bool offline : {true, false}) {
+        platform::set_offline(offline);
         platform::reload_settings(); // as the next start of the program reads it
-        EXPECT_EQ(platform::is_offline(), c.offline);
-        std::uint32_t state = 0;
-        unsigned length = sizeof state;
-        ASSERT_TRUE(platform::InternetQueryOption(
-            nullptr, platform::INTERNET_OPTION_CONNECTED_STATE, &state, &length));
-        EXPECT_EQ(state, c.state);
+        EXPECT_EQ(platform::is_offline(), offline);
     }
-    // Only the global state exists.
-    int handle = 0;
-    std::uint32_t state = 0;
-    unsigned length = sizeof state;
-    EXPECT_FALSE(platform::InternetQueryOption(&handle, platform::INTERNET_OPTION_CONNECTED_STATE,
-                                               &state, &length));
 }
 
 } // namespace

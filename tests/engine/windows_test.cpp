@@ -7,7 +7,7 @@
 
 #include "base/settings.h"
 #include "engine/command_target.h"
-#include "engine/connected_state.h"
+#include "engine/offline_mode.h"
 #include "engine/web_view.h"
 #include "engine/zones.h"
 #include "places/history_store.h"

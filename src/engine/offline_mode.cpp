@@ -1,4 +1,4 @@
-#include "engine/connected_state.h"
+#include "engine/offline_mode.h"
 
 #include "base/errors.h"
 #include "base/gobject_ptr.h"
@@ -179,27 +179,6 @@ void OfflineBinding::apply(bool offline) {
     else
         webkit_user_content_manager_remove_filter(content_, filter);
     blocking_ = offline;
-}
-
-bool InternetSetOption(void* internet, unsigned option, const void* buffer, unsigned length) {
-    if (internet || option != INTERNET_OPTION_CONNECTED_STATE || !buffer ||
-        length != sizeof(INTERNET_CONNECTED_INFO))
-        return false;
-    INTERNET_CONNECTED_INFO info;
-    std::memcpy(&info, buffer, sizeof info);
-    set_offline((info.dwConnectedState & INTERNET_STATE_DISCONNECTED_BY_USER) != 0);
-    return true;
-}
-
-bool InternetQueryOption(void* internet, unsigned option, void* buffer, unsigned* length) {
-    if (internet || option != INTERNET_OPTION_CONNECTED_STATE || !buffer || !length ||
-        *length < sizeof(std::uint32_t))
-        return false;
-    std::uint32_t state =
-        is_offline() ? INTERNET_STATE_DISCONNECTED_BY_USER : INTERNET_STATE_CONNECTED;
-    std::memcpy(buffer, &state, sizeof state);
-    *length = sizeof state;
-    return true;
 }
 
 } // namespace platform
