@@ -9,7 +9,7 @@
 #include "base/signal_handler.h"
 #include "engine/address.h"
 #include "engine/charset.h"
-#include "engine/command_target.h"
+#include "engine/command_table.h"
 #include "engine/offline_mode.h"
 #include "engine/script_channel.h"
 #include "engine/script_dialog_bar.h"
@@ -806,7 +806,7 @@ void WebBrowser::Refresh2(std::optional<int> level) {
 }
 
 int WebBrowser::QueryStatusWB(int command) const {
-    return query_control_command(*this, command);
+    return command_status(nullptr, static_cast<unsigned>(command), Document().has_value());
 }
 
 Json WebBrowser::ExecWB(int command, int option, const Json& input) {
@@ -814,7 +814,8 @@ Json WebBrowser::ExecWB(int command, int option, const Json& input) {
         throw BrowserGone();
     Json output;
     HRESULT result =
-        exec_control_command(*this, command, static_cast<unsigned>(option), input, output);
+        run_command(nullptr, static_cast<unsigned>(command), *this, engine_->view.get(),
+                    Document().has_value(), static_cast<unsigned>(option), input, output);
     if (failed(result))
         throw Error(describe_result(result));
     return output;

@@ -9,6 +9,7 @@
 #include "base/gobject_ptr.h"
 #include "base/settings.h"
 #include "engine/command_target.h"
+#include "engine/dialog_commands.h"
 #include "engine/print_operation.h"
 #include "engine/print_setup.h"
 #include "engine/save_page.h"
@@ -41,7 +42,13 @@ std::filesystem::path temporary_folder() {
     return dir;
 }
 
-TEST_F(BrowserTest, EveryDocumentHasACommandTargetOfTheStandardAndBrowserGroupCommands) {
+// A browser whose commands include those of the control's own dialogs, as the program's.
+class CommandsTest : public BrowserTest {
+protected:
+    CommandsTest() { platform::register_dialog_commands(); }
+};
+
+TEST_F(CommandsTest, EveryDocumentHasACommandTargetOfTheStandardAndBrowserGroupCommands) {
     load(server.url("/data.xml"));
     auto document = browser->Document();
     ASSERT_TRUE(document.has_value());
@@ -81,7 +88,7 @@ TEST_F(BrowserTest, EveryDocumentHasACommandTargetOfTheStandardAndBrowserGroupCo
               platform::OLECMDERR_E_DISABLED);
 }
 
-TEST_F(BrowserTest, TextSizeLevelsGrowTheTextAndAreReadBack) {
+TEST_F(CommandsTest, TextSizeLevelsGrowTheTextAndAreReadBack) {
     load(server.url("/hello.html"));
     auto target = *browser->Document()->query_command_target();
     auto read_level = [&]() -> Json {
@@ -118,7 +125,7 @@ TEST_F(BrowserTest, TextSizeLevelsGrowTheTextAndAreReadBack) {
     EXPECT_EQ(read_level().dump(), "\"failed\"");
 }
 
-TEST_F(BrowserTest, WrittenCharsetDecodesOnlyThisDocumentAgain) {
+TEST_F(CommandsTest, WrittenCharsetDecodesOnlyThisDocumentAgain) {
     const std::string url = server.url("/turkish.html");
     load(url);
     WebKitWebView* view = platform::web_view_of(*browser);
@@ -168,7 +175,7 @@ std::pair<double, double> page_size(const std::string& pdf) {
     return {std::stod(match[3]) - std::stod(match[1]), std::stod(match[4]) - std::stod(match[2])};
 }
 
-TEST_F(BrowserTest, PageSetupChosenInTheDialogHoldsForLaterPrints) {
+TEST_F(CommandsTest, PageSetupChosenInTheDialogHoldsForLaterPrints) {
     // Only the file printer: CUPS would look for printers on a system bus this machine lacks.
     g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
     load(server.url("/hello.html"));
@@ -205,7 +212,7 @@ TEST_F(BrowserTest, PageSetupChosenInTheDialogHoldsForLaterPrints) {
     platform::keep_page_setup(standard);
 }
 
-TEST_F(BrowserTest, PrintDialogPrintsWhatTheUserChoseOrNothing) {
+TEST_F(CommandsTest, PrintDialogPrintsWhatTheUserChoseOrNothing) {
     g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
     load(server.url("/hello.html"));
     auto pdf = temporary_folder() / "printed.pdf";
@@ -294,7 +301,7 @@ std::string first_page_content(const std::string& pdf) {
 }
 
 // Printing answers GTK's dialogs as a user would: Page Setup with the orientation, then Print.
-TEST_F(BrowserTest, PrintedPageShowsThePageInBothOrientations) {
+TEST_F(CommandsTest, PrintedPageShowsThePageInBothOrientations) {
     g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
     load(server.url("/hello.html"));
     auto pdf = temporary_folder() / "oriented.pdf";
@@ -361,7 +368,7 @@ TEST_F(BrowserTest, PrintedPageShowsThePageInBothOrientations) {
     platform::keep_print_settings(standard);
 }
 
-TEST_F(BrowserTest, PrintPreviewShowsThePagePrintedToATemporaryPdf) {
+TEST_F(CommandsTest, PrintPreviewShowsThePagePrintedToATemporaryPdf) {
     load(server.url("/hello.html"));
     browser->ExecWB(platform::OLECMDID_PRINTPREVIEW, platform::OLECMDEXECOPT_DONTPROMPTUSER);
     ASSERT_NE(wait_for_window("Print Preview - Hello"), nullptr);
@@ -376,7 +383,7 @@ TEST_F(BrowserTest, PrintPreviewShowsThePagePrintedToATemporaryPdf) {
         << "the file goes with the window";
 }
 
-TEST_F(BrowserTest, SavesTheFormatTheUserPicks) {
+TEST_F(CommandsTest, SavesTheFormatTheUserPicks) {
     load(server.url("/hello.html"));
     auto dir = temporary_folder();
     const std::string html = read_file(std::filesystem::path(ZELVANE_FIXTURES_DIR) / "hello.html");
@@ -442,7 +449,7 @@ TEST_F(BrowserTest, SavesTheFormatTheUserPicks) {
 
 // The user picks a type in Save As, keeping the suggested name or typing one: the file is saved
 // in that type under a name with its extension.
-TEST_F(BrowserTest, SavedFileTakesTheExtensionOfTheChosenType) {
+TEST_F(CommandsTest, SavedFileTakesTheExtensionOfTheChosenType) {
     load(server.url("/hello.html"));
     // The suggested name is the page's title.
     ASSERT_TRUE(run_until([&] {
@@ -553,7 +560,7 @@ TEST_F(BrowserTest, SavedFileTakesTheExtensionOfTheChosenType) {
 }
 
 // Find Next and Find Previous move through the matches; the count stays that of the page.
-TEST_F(BrowserTest, FindKeepsTheMatchCountWhileMovingThroughTheMatches) {
+TEST_F(CommandsTest, FindKeepsTheMatchCountWhileMovingThroughTheMatches) {
     load(server.url("/find.html"));
     Json input;
     Json output;

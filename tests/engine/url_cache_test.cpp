@@ -10,6 +10,7 @@
 #include "base/settings.h"
 #include "base/user_message.h"
 #include "engine/command_target.h"
+#include "engine/dialog_commands.h"
 #include "engine/ole_command.h"
 #include "engine/url_cache.h"
 #include "engine/url_cache_lookup.h"
@@ -350,6 +351,7 @@ TEST_F(UrlCacheTest, DeleteCachedFilesEmptiesIt) {
     ASSERT_TRUE(wait_cached(server.url("/one.png")));
     ASSERT_TRUE(wait_cached(server.url("/two.png")));
 
+    platform::register_dialog_commands(); // Internet Options is one of the dialogs' commands
     platform::Json input;
     platform::Json output;
     ASSERT_EQ(browser->Document()->query_command_target()->Exec(

@@ -7,6 +7,7 @@
 
 #include "base/settings.h"
 #include "engine/command_target.h"
+#include "engine/dialog_commands.h"
 #include "engine/offline_mode.h"
 #include "engine/web_view.h"
 #include "engine/zones.h"
@@ -29,6 +30,7 @@ void exec_group(platform::WebBrowser& browser, unsigned id) {
 
 class WindowsTest : public BrowserTest {
 protected:
+    WindowsTest() { platform::register_dialog_commands(); }
     ~WindowsTest() override {
         for (const char* title : {"Find", "Source of ", "Properties", "Internet Options"})
             close_windows_titled(title);

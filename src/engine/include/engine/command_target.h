@@ -4,16 +4,14 @@
 #include "engine/ole_command.h"
 
 #include <memory>
-#include <string>
 
 namespace platform {
 
 class WebBrowser;
 
-// The command target of a browser's document: the standard commands (save, print, preview, page
-// setup, properties, clipboard, text size) and those of the CGID_WebBrowser group (find, source,
-// internet options), carried out by WebKit and the platform's own dialogs. It acts on whatever
-// document its browser holds when a command runs.
+// The command target of a browser's document: the standard commands and those of the
+// CGID_WebBrowser group, as the command table holds them (engine/command_table.h). It acts on
+// whatever document its browser holds when a command runs.
 class OleCommandTarget {
 public:
     explicit OleCommandTarget(std::weak_ptr<const WebBrowser> browser)
@@ -29,13 +27,5 @@ public:
 private:
     std::weak_ptr<const WebBrowser> browser_;
 };
-
-// The control's own QueryStatusWB and ExecWB: the standard commands, without a group.
-int query_control_command(const WebBrowser& browser, int id);
-HRESULT exec_control_command(const WebBrowser& browser, int id, unsigned option, const Json& input,
-                             Json& output);
-
-// The message of an error that a failed command raises.
-std::string describe_result(HRESULT result);
 
 } // namespace platform

@@ -115,7 +115,8 @@ public:
     // Level: REFRESH_COMPLETELY reloads without the cache; REFRESH_CHARSET decodes the document
     // again with the charset written into it; none or any other level reloads.
     void Refresh2(std::optional<int> level);
-    // The standard commands of the control (see OleCommandTarget).
+    // The standard commands of the control, as the command table holds them (see
+    // engine/command_table.h).
     int QueryStatusWB(int command) const;
     // Returns the command's output (text size level for OLECMDID_ZOOM), null otherwise. Throws
     // platform::Error when the command fails (also when the user cancelled it).
