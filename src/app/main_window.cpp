@@ -6,7 +6,7 @@
 #include "base/main_loop.h"
 #include "base/settings.h"
 #include "base/user_message.h"
-#include "engine/dialog_commands.h"
+#include "dialogs/dialog_commands.h"
 
 TfrmMyBrowser* frmMyBrowser = nullptr;
 
