@@ -1,7 +1,5 @@
 #include "engine/command_table.h"
 
-#include "page_commands.h"
-
 #include <map>
 #include <string>
 #include <utility>
@@ -17,12 +15,7 @@ CommandKey key_of(const CommandGroup* group, unsigned id) {
 }
 
 std::map<CommandKey, CommandRun>& table() {
-    static std::map<CommandKey, CommandRun> commands = [] {
-        std::map<CommandKey, CommandRun> own;
-        for (const CommandEntry& entry : page_commands())
-            own[key_of(entry.group, entry.id)] = entry.run;
-        return own;
-    }();
+    static std::map<CommandKey, CommandRun> commands;
     return commands;
 }
 

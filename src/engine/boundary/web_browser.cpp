@@ -14,6 +14,7 @@
 #include "engine/web_context.h"
 
 #include "charset.h"
+#include "page_commands.h"
 #include "script_dialog_bar.h"
 #include "url_cache_recorder.h"
 
@@ -365,6 +366,8 @@ std::shared_ptr<WebBrowser> WebBrowser::create() {
 WebBrowser::WebBrowser()
     : frame_(Gtk::ORIENTATION_VERTICAL), engine_(std::make_unique<Engine>()),
       secret_(message_secret()) {
+    // The control's own commands go into the table that ExecWB dispatches through, once.
+    static const bool own_commands [[maybe_unused]] = (register_commands(page_commands()), true);
     engine_->dialogs = std::make_unique<ScriptDialogBar>(frame_);
     frame_.show();
     engine_->dialogs->on_open_changed = [this](bool open) {

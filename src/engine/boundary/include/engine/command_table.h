@@ -25,9 +25,9 @@ struct CommandEntry {
     CommandRun run;
 };
 
-// The table that ExecWB and the documents' command targets dispatch through. It starts with the
-// control's own commands (clipboard, text size); the libraries above add theirs (the dialogs)
-// once at start. A command that is registered again takes the new run.
+// The table that ExecWB and the documents' command targets dispatch through. The control adds its
+// own commands (clipboard, text size) with its first browser; the libraries above add theirs (the
+// dialogs) once at start. A command that is registered again takes the new run.
 void register_commands(std::span<const CommandEntry> entries);
 
 // The status bits of a command on a browser with or without a document: none for a command that
