@@ -83,11 +83,11 @@ void OverrideRegistryValue(RegistryRoot root, const std::string& path, const std
     store().set(root, path, name, std::move(value));
 }
 
-void SetEngineVersion(std::string version) {
+void SetEngineVersion(const std::string& version) {
     engine_version() = version;
     // A value a test or embedder put in its place stays.
     store().keys[{RegistryRoot::LocalMachine, lower(kExplorerKey)}].try_emplace(lower(kVersionName),
-                                                                                std::move(version));
+                                                                                version);
 }
 
 void ResetRegistry() {

@@ -27,7 +27,7 @@ private:
 // The engine's version, which the engine hands down when it starts (the registry sits below it):
 // from then on the registry reports it as the Version of "Software\Microsoft\Internet Explorer"
 // under LocalMachine, also after ResetRegistry.
-void SetEngineVersion(std::string version);
+void SetEngineVersion(const std::string& version);
 
 // Tests and embedders replace a built-in value, or hide it with std::nullopt; ResetRegistry
 // brings back the built-in values.
