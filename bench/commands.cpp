@@ -7,12 +7,12 @@
 #include "support/main_loop.h"
 #include "support/test_server.h"
 
+#include "dialogs/print_operation.h"
+#include "dialogs/save_page.h"
+#include "dialogs/source_window.h"
 #include "engine/command_target.h"
-#include "engine/connected_state.h"
-#include "engine/print_operation.h"
+#include "engine/offline_mode.h"
 #include "engine/resource_data.h"
-#include "engine/save_page.h"
-#include "engine/source_window.h"
 #include "engine/web_browser.h"
 #include "engine/web_view.h"
 

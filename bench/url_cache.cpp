@@ -6,10 +6,11 @@
 #include "heavy_page.h"
 
 #include "base/settings.h"
-#include "engine/url_cache.h"
+#include "engine/url_cache_lookup.h"
 #include "engine/web_browser.h"
 #include "support/main_loop.h"
 #include "support/test_server.h"
+#include "url_cache/url_cache.h"
 
 #include <glib.h>
 #include <gtkmm/main.h>

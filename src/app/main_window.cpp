@@ -6,6 +6,7 @@
 #include "base/main_loop.h"
 #include "base/settings.h"
 #include "base/user_message.h"
+#include "dialogs/dialog_commands.h"
 
 TfrmMyBrowser* frmMyBrowser = nullptr;
 
@@ -24,6 +25,8 @@ template <typename T> T* TfrmMyBrowser::find(const char* name) {
 template Gtk::MenuItem* TfrmMyBrowser::find<Gtk::MenuItem>(const char* name);
 
 std::unique_ptr<TfrmMyBrowser> TfrmMyBrowser::Create(const std::string& first_address) {
+    // The window's commands that the control's own dialogs carry out.
+    platform::register_dialog_commands();
     // No event is handled before the main loop runs again, so the window's handlers, connected
     // below, see every event of this first load.
     BrowserPtr main_browser = TWebbrowser::create();

@@ -1,7 +1,6 @@
 #include "places/registry.h"
 
 #include <glib.h>
-#include <webkit2/webkit2.h>
 
 #include <map>
 #include <tuple>
@@ -16,18 +15,13 @@ std::string lower(const std::string& text) {
 
 using Key = std::tuple<RegistryRoot, std::string>; // root, lower-cased path
 
-// The version the engine gives itself in its user agent ("AppleWebKit/605.1.15"): the number
-// pages see, and the one to compare generations by.
-std::optional<std::string> engine_version() {
-    g_autoptr(WebKitSettings) settings = webkit_settings_new();
-    std::string agent = webkit_settings_get_user_agent(settings);
-    const std::string marker = "AppleWebKit/";
-    auto at = agent.find(marker);
-    if (at == std::string::npos)
-        return std::nullopt;
-    at += marker.size();
-    auto end = agent.find_first_not_of("0123456789.", at);
-    return agent.substr(at, end == std::string::npos ? std::string::npos : end - at);
+constexpr const char* kExplorerKey = "Software\\Microsoft\\Internet Explorer";
+constexpr const char* kVersionName = "Version";
+
+// The engine's version as the engine handed it down, for every store made from then on.
+std::optional<std::string>& engine_version() {
+    static std::optional<std::string> version;
+    return version;
 }
 
 struct Store {
@@ -39,9 +33,8 @@ struct Store {
     }
 
     Store() {
-        if (auto version = engine_version())
-            set(RegistryRoot::LocalMachine, "Software\\Microsoft\\Internet Explorer", "Version",
-                *version);
+        if (engine_version())
+            set(RegistryRoot::LocalMachine, kExplorerKey, kVersionName, *engine_version());
         set(RegistryRoot::ClassesRoot, "InternetShortcut", "", "Internet Shortcut");
         set(RegistryRoot::ClassesRoot, "ChannelShortcut", "", "Channel Shortcut");
         set(RegistryRoot::ClassesRoot, "CLSID\\{FF393560-C2A7-11CF-BFF4-444553540000}", "",
@@ -88,6 +81,13 @@ std::string RegistryKey::ReadString(const std::string& name) const {
 void OverrideRegistryValue(RegistryRoot root, const std::string& path, const std::string& name,
                            std::optional<std::string> value) {
     store().set(root, path, name, std::move(value));
+}
+
+void SetEngineVersion(const std::string& version) {
+    engine_version() = version;
+    // A value a test or embedder put in its place stays.
+    store().keys[{RegistryRoot::LocalMachine, lower(kExplorerKey)}].try_emplace(lower(kVersionName),
+                                                                                version);
 }
 
 void ResetRegistry() {

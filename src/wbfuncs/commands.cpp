@@ -2,7 +2,7 @@
 
 #include "base/errors.h"
 #include "base/user_message.h"
-#include "engine/file_properties.h"
+#include "dialogs/file_properties.h"
 #include "engine/ole_command.h"
 
 #include <cxxabi.h>

@@ -1,6 +1,6 @@
 #include "wbfuncs/url_cache.h"
 
-#include "engine/url_cache.h"
+#include "engine/url_cache_lookup.h"
 
 namespace wbfuncs {
 

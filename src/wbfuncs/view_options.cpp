@@ -2,7 +2,7 @@
 
 #include "wbfuncs/commands.h"
 
-#include "engine/connected_state.h"
+#include "engine/offline_mode.h"
 #include "engine/ole_command.h"
 
 namespace wbfuncs {
@@ -39,28 +39,15 @@ bool SetDocumentCharset(const BrowserPtr& browser, const std::string& name) {
 }
 
 void SetGlobalOffline(bool offline) {
-    platform::INTERNET_CONNECTED_INFO info{};
-    if (offline) {
-        info.dwConnectedState = platform::INTERNET_STATE_DISCONNECTED_BY_USER;
-        info.dwFlags = platform::ISO_FORCE_DISCONNECTED;
-    } else {
-        info.dwConnectedState = platform::INTERNET_STATE_CONNECTED;
-        info.dwFlags = 0;
-    }
     try {
-        platform::InternetSetOption(nullptr, platform::INTERNET_OPTION_CONNECTED_STATE, &info,
-                                    sizeof info);
+        platform::set_offline(offline);
     } catch (const std::exception&) {
         // The menu's mark shows the requested state until the File menu reads it back.
     }
 }
 
 bool IsGlobalOffline() {
-    std::uint32_t state = 0;
-    unsigned length = sizeof state;
-    return platform::InternetQueryOption(nullptr, platform::INTERNET_OPTION_CONNECTED_STATE, &state,
-                                         &length) &&
-           (state & platform::INTERNET_STATE_DISCONNECTED_BY_USER) != 0;
+    return platform::is_offline();
 }
 
 } // namespace wbfuncs

@@ -7,7 +7,7 @@
 #include "support/xdo.h"
 #include "world_eval.h"
 
-#include "engine/print_operation.h"
+#include "dialogs/print_operation.h"
 #include "engine/web_view.h"
 
 #include <gtkmm/clipboard.h>

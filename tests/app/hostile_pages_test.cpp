@@ -7,7 +7,7 @@
 
 #include "base/errors.h"
 #include "base/main_loop.h"
-#include "engine/connected_state.h"
+#include "engine/offline_mode.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/infobar.h>

@@ -4,7 +4,7 @@
 #include "support/page_script.h"
 #include "world_eval.h"
 
-#include "engine/connected_state.h"
+#include "engine/offline_mode.h"
 #include "engine/web_view.h"
 #include "support/main_loop.h"
 #include "support/xdo.h"

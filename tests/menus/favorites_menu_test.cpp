@@ -7,6 +7,7 @@
 #include "menus/fav_menu.h"
 
 #include "engine/web_browser.h"
+#include "engine/web_context.h"
 #include "places/add_favorite_dialog.h"
 #include "places/organize_favorites_dialog.h"
 #include "places/registry.h"
@@ -26,6 +27,8 @@ namespace fs = std::filesystem;
 class FavoritesMenuTest : public ::testing::Test {
 protected:
     FavoritesMenuTest() : root(platform::FavoritesDirectory()) {
+        // The engine hands its version down to the registry when it starts.
+        platform::shared_web_context();
         fs::remove_all(root);
         fs::create_directories(root);
         for (const char* caption : {"_File", "_Edit", "_View"}) {

@@ -3,6 +3,7 @@
 
 #include "support/folders.h"
 
+#include "engine/web_context.h"
 #include "menus/ie_utils.h"
 
 #include "places/file_system_folder.h"
@@ -99,6 +100,8 @@ TEST(UrlOfInfoTip, TakesWhatFollowsTheFirstLineFeed) {
 
 class RegistryTest : public ::testing::Test {
 protected:
+    // The engine hands its version down to the registry when it starts.
+    RegistryTest() { platform::shared_web_context(); }
     ~RegistryTest() override { platform::ResetRegistry(); }
 };
 
@@ -120,6 +123,12 @@ TEST_F(RegistryTest, IsIE5OrLaterComparesTheWholeMajorVersion) {
     }
     platform::OverrideRegistryValue(RegistryRoot::LocalMachine, key, "version", "6");
     EXPECT_TRUE(IsIE5OrLater()); // value names match without regard to case
+
+    platform::OverrideRegistryValue(RegistryRoot::LocalMachine, key, "Version", "4.0");
+    platform::SetEngineVersion("605.1.15"); // as an engine that starts only now
+    EXPECT_FALSE(IsIE5OrLater()) << "a value put in the engine's place stays";
+    platform::ResetRegistry();
+    EXPECT_TRUE(IsIE5OrLater()) << "the engine's version outlives a reset";
 }
 
 TEST_F(RegistryTest, TypeNamesCompareExactly) {

@@ -1,7 +1,7 @@
 // The Document Info collectors over real pages: each view's lines as its format gives them, on
 // fixture sites of two origins.
 
-#include "engine/browser_fixture.h"
+#include "support/browser_fixture.h"
 #include "support/page_script.h"
 #include "support/recorded_messages.h"
 #include "support/two_origin_site.h"

@@ -1,6 +1,6 @@
 // HTML text made the new document of a browser: its line ends, its characters, its address.
 
-#include "engine/browser_fixture.h"
+#include "support/browser_fixture.h"
 #include "support/page_script.h"
 
 #include "engine/web_view.h"

@@ -1,7 +1,7 @@
 // Search and highlight over real pages: what the marks wrap, when nothing is searched, and the
 // marks' removal giving back the page's own nodes.
 
-#include "engine/browser_fixture.h"
+#include "support/browser_fixture.h"
 #include "support/page_script.h"
 
 #include "base/errors.h"

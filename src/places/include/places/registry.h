@@ -24,6 +24,11 @@ private:
     std::string path_;
 };
 
+// The engine's version, which the engine hands down when it starts (the registry sits below it):
+// from then on the registry reports it as the Version of "Software\Microsoft\Internet Explorer"
+// under LocalMachine, also after ResetRegistry.
+void SetEngineVersion(const std::string& version);
+
 // Tests and embedders replace a built-in value, or hide it with std::nullopt; ResetRegistry
 // brings back the built-in values.
 void OverrideRegistryValue(RegistryRoot root, const std::string& path, const std::string& name,

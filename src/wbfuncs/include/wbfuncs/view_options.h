@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-// Text size, the document's encoding and the program's connected state.
+// Text size, the document's encoding and offline mode (the program's connected state).
 namespace wbfuncs {
 
 // The text size level, 0 (smallest) to 4 (largest), as the document reads it back; 0 without an

@@ -1,0 +1,113 @@
+#include "url_cache_recorder.h"
+
+#include "base/guarded.h"
+#include "base/settings.h"
+#include "url_cache/url_cache.h"
+
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace platform {
+namespace {
+
+// The loads under way that may end in the cache, by address: main thread only.
+std::unordered_map<std::string, int> fetching;
+
+// Each such load carries a mark on its resource; the mark is dropped when the load is settled,
+// or with the resource when its view goes first.
+constexpr const char* kFetchMark = "zelvane-url-cache-fetch";
+
+void unmark(gpointer data) {
+    std::unique_ptr<std::string> url(static_cast<std::string*>(data));
+    auto found = fetching.find(*url);
+    if (found != fetching.end() && --found->second <= 0)
+        fetching.erase(found);
+}
+
+void mark(WebKitWebResource* resource, const char* uri) {
+    ++fetching[uri];
+    g_object_set_data_full(G_OBJECT(resource), kFetchMark, new std::string(uri), unmark);
+}
+
+void settle(WebKitWebResource* resource) {
+    g_object_set_data(G_OBJECT(resource), kFetchMark, nullptr);
+}
+
+bool is_web_address(const char* uri) {
+    const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
+    return scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
+}
+
+std::int64_t cap_bytes() {
+    return static_cast<std::int64_t>(settings().url_cache_mb) * 1024 * 1024;
+}
+
+// A response whose body is the resource itself, and that the server lets a cache store.
+bool keepable(WebKitURIResponse* response) {
+    guint status = webkit_uri_response_get_status_code(response);
+    if (status < 200 || status > 299 || status == 204 || status == 205 || status == 206)
+        return false;
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    const char* control =
+        headers ? soup_message_headers_get_list(headers, "Cache-Control") : nullptr;
+    return !(control && soup_header_contains(control, "no-store"));
+}
+
+void data_received(GObject* source, GAsyncResult* result, gpointer) {
+    auto* resource = WEBKIT_WEB_RESOURCE(source);
+    gsize size = 0;
+    guchar* data = webkit_web_resource_get_data_finish(resource, result, &size, nullptr);
+    const char* uri = webkit_web_resource_get_uri(resource);
+    WebKitURIResponse* response = webkit_web_resource_get_response(resource);
+    // The engine answers a single zero byte when it no longer holds the bytes (a picture it could
+    // not decode drops them at once): there is nothing true to keep then.
+    bool dropped = data && size == 1 && data[0] == '\0';
+    if (!data || dropped || !is_web_address(uri) || !response) {
+        g_free(data);
+        settle(resource);
+        return;
+    }
+    const char* mime = webkit_uri_response_get_mime_type(response);
+    g_autoptr(GBytes) bytes = g_bytes_new_take(data, size);
+    guarded([&] { url_cache().Record(uri, mime ? mime : "", bytes, cap_bytes()); });
+    // The cache knows of it now.
+    settle(resource);
+}
+
+void resource_finished(WebKitWebResource* resource, gpointer) {
+    WebKitURIResponse* response = webkit_web_resource_get_response(resource);
+    if (cap_bytes() <= 0 || !response || !keepable(response) ||
+        !is_web_address(webkit_web_resource_get_uri(resource))) {
+        settle(resource);
+        return;
+    }
+    // What could never be kept is not copied out of the engine either.
+    guint64 announced = webkit_uri_response_get_content_length(response);
+    if (announced > static_cast<guint64>(cap_bytes())) {
+        settle(resource);
+        return;
+    }
+    webkit_web_resource_get_data(resource, nullptr, data_received, nullptr);
+}
+
+} // namespace
+
+void record_in_url_cache(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest* request,
+                         gpointer) {
+    const char* uri = webkit_uri_request_get_uri(request);
+    if (cap_bytes() <= 0 || !is_web_address(uri))
+        return;
+    mark(resource, uri);
+    g_signal_connect(resource, "finished", G_CALLBACK(resource_finished), nullptr);
+}
+
+bool url_fetch_pending(const std::string& url) {
+    return fetching.contains(url);
+}
+
+} // namespace platform

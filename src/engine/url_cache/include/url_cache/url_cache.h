@@ -1,0 +1,147 @@
+#pragma once
+
+#include <glib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+// One file of the URL cache.
+struct UrlCacheEntry {
+    std::string source_url; // the exact address it was loaded from
+    std::string local_file; // full path of the copy
+    std::string mime_type;
+    std::int64_t size = 0;
+    std::int64_t time = 0; // when it was recorded, microseconds since the Unix epoch
+};
+
+// The resources the web views loaded, one file each, found by their exact address.
+//
+// Each file lies in the cache folder, named by the SHA-256 of its address with an extension from
+// its type, so that any viewer opens it. An index (SQLite, "index.sqlite" in the folder) maps the
+// address to the file. Files are written by one worker thread, in the order they were recorded;
+// recording only queues the bytes. Over the size cap, the entries recorded longest ago go first.
+//
+// A folder or index that cannot be used never stops browsing: lookups find nothing, what is
+// recorded meanwhile is dropped, and `on_problem` hears of it once (on the main thread, from its
+// main loop). A damaged index is moved aside once, as "index.sqlite.corrupt" with its "-wal" and
+// "-shm" files, and a fresh one is started.
+class UrlCache {
+public:
+    using ProblemHandler = std::function<void(const std::string&)>;
+
+    explicit UrlCache(std::filesystem::path folder, ProblemHandler on_problem = {});
+    // Lets the file being written finish, drops what still waits, and joins the worker.
+    ~UrlCache();
+    UrlCache(const UrlCache&) = delete;
+    UrlCache& operator=(const UrlCache&) = delete;
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+    // Queues a copy of the resource for the worker; it replaces an earlier one of the same
+    // address. Nothing is kept when it alone is larger than `cap_bytes`, or when too much waits
+    // already (the disk cannot keep up).
+    void Record(const std::string& url, const std::string& mime_type, GBytes* bytes,
+                std::int64_t cap_bytes);
+    // The local copy of exactly this address (case, query and all). False, with an empty file,
+    // when there is none or its file has gone.
+    bool Find(const std::string& url, std::string& local_file);
+    // True while a copy of this address is queued or being written: a Find made after it is done
+    // finds it. The main loop is woken each time the worker is done with a batch.
+    bool Pending(const std::string& url);
+    // Forgets every entry and removes the files, after what was recorded before; `done` runs on
+    // the main thread when that is finished.
+    void Clear(std::function<void()> done = {});
+
+    // Reads the entries in the order they were recorded, oldest first; entries recorded meanwhile
+    // come at the end. Entries whose file has gone are left out.
+    class Enumeration {
+    public:
+        explicit Enumeration(UrlCache& cache) : cache_(cache) {}
+        // The next entry; false at the end.
+        bool Next(UrlCacheEntry& entry);
+
+    private:
+        UrlCache& cache_;
+        std::int64_t after_ = 0;
+        std::deque<UrlCacheEntry> page_;
+        bool ended_ = false;
+    };
+
+private:
+    struct Job;
+    struct Closer {
+        void operator()(sqlite3* db) const;
+    };
+    struct Finalizer {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
+
+    void start_worker();
+    void run_worker();
+    void write_batch(std::vector<Job>& batch);
+    // With queue_mutex_ held: the worker is done with a copy of this address.
+    void settle(const std::string& url);
+    void clear_all();
+    // With mutex_ held: the open index, or null when it cannot be used now. `create`: make the
+    // folder and the index when they are missing.
+    sqlite3* index(bool create);
+    sqlite3* open_index(bool create);
+    void move_index_aside();
+    void close_index();
+    // Runs work on the open index, with mutex_ held; answers `failed` when the index fails (a
+    // damaged one is moved aside, so that the next use starts a fresh one).
+    template <typename Work, typename Result> Result use_index(Work&& work, Result failed);
+    sqlite3_stmt* statement(Statement& slot, const char* sql);
+    // Reads one page of entries after the id; with mutex_ held.
+    std::vector<std::pair<std::int64_t, UrlCacheEntry>> entries_after(std::int64_t id, int count);
+    void report(const std::string& text);
+    void report_unusable(const std::string& reason);
+    void post_to_main(std::function<void()> work);
+
+    std::filesystem::path folder_;
+    std::filesystem::path index_file_;
+    ProblemHandler on_problem_;
+
+    // The index: one connection, used by the main thread's lookups and the worker's writes in turn.
+    std::mutex mutex_;
+    std::unique_ptr<sqlite3, Closer> db_;
+    Statement find_;
+    bool moved_aside_ = false;
+    std::atomic<bool> reported_ = false;
+
+    // What waits for the worker.
+    std::mutex queue_mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    std::int64_t queued_bytes_ = 0;
+    // The addresses of the copies that are queued or being written, with how many of each.
+    std::unordered_map<std::string, int> pending_;
+    unsigned generation_ = 0; // counts the clears
+    std::atomic<bool> stopping_ = false;
+    std::thread worker_;
+};
+
+// The cache the web views record into and lookups read: "urlcache" in the cache folder, unless
+// another one is installed. Its problems are told to the user once.
+UrlCache& url_cache();
+// Installs another cache in its place (null brings back the program's own) and returns the one it
+// replaces. The caller keeps it alive while it is installed.
+UrlCache* SetUrlCache(UrlCache* cache);
+
+} // namespace platform

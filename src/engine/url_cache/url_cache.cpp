@@ -1,0 +1,634 @@
+#include "url_cache/url_cache.h"
+
+#include "base/database_files.h"
+#include "base/settings.h"
+#include "base/user_message.h"
+
+#include "url_cache_files.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace platform {
+namespace {
+
+namespace files = url_cache_files;
+
+constexpr const char* kIndexName = "index.sqlite";
+constexpr int kBusyTimeoutMs = 1000;
+// Jobs the worker takes between looks at the queue: a quit or a clear waits for no more.
+constexpr std::size_t kBatch = 64;
+// Bytes that may wait for the worker; beyond, new copies are dropped rather than held in memory.
+constexpr std::int64_t kMaxQueuedBytes = 64LL * 1024 * 1024;
+constexpr int kEnumerationPage = 256;
+
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS entries("
+    "  id INTEGER PRIMARY KEY," // the order of recording: oldest first
+    "  url TEXT NOT NULL UNIQUE,"
+    "  file TEXT NOT NULL,"
+    "  mime TEXT NOT NULL,"
+    "  size INTEGER NOT NULL,"
+    "  time INTEGER NOT NULL,"
+    "  digest TEXT NOT NULL);"
+    // The sum of the sizes, kept by the triggers: the cap is checked after every batch.
+    "CREATE TABLE IF NOT EXISTS total(bytes INTEGER NOT NULL);"
+    "INSERT INTO total SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM total);"
+    "CREATE TRIGGER IF NOT EXISTS entry_added AFTER INSERT ON entries BEGIN"
+    "  UPDATE total SET bytes = bytes + NEW.size; END;"
+    "CREATE TRIGGER IF NOT EXISTS entry_removed AFTER DELETE ON entries BEGIN"
+    "  UPDATE total SET bytes = bytes - OLD.size; END;";
+
+// The index is damaged, or is no database at all.
+struct Corrupt {};
+// Another program holds the index locked for longer than the busy timeout.
+struct Busy {};
+// Any other failure of the index.
+struct Failure {
+    std::string reason;
+};
+
+void check(sqlite3* db, int rc) {
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return;
+    int primary = rc & 0xFF;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        throw Corrupt{};
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        throw Busy{};
+    throw Failure{db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+}
+
+void exec(sqlite3* db, const char* sql) {
+    check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
+}
+
+// Runs a prepared statement from its start with the arguments bound in order.
+class Run {
+public:
+    Run(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
+    ~Run() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    Run& bind(std::int64_t value) {
+        check(db_, sqlite3_bind_int64(statement_, ++bound_, value));
+        return *this;
+    }
+    Run& bind(const std::string& value) {
+        check(db_, sqlite3_bind_text(statement_, ++bound_, value.data(),
+                                     static_cast<int>(value.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    // True while there is a row.
+    bool step() {
+        int rc = sqlite3_step(statement_);
+        check(db_, rc);
+        return rc == SQLITE_ROW;
+    }
+    std::string text(int column) {
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        return value
+                   ? std::string(value,
+                                 static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
+                   : std::string();
+    }
+    std::int64_t integer(int column) { return sqlite3_column_int64(statement_, column); }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* statement_;
+    int bound_ = 0;
+};
+
+// A statement prepared for one use.
+class OneShot {
+public:
+    OneShot(sqlite3* db, const char* sql) {
+        check(db, sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr));
+    }
+    ~OneShot() { sqlite3_finalize(statement_); }
+    OneShot(const OneShot&) = delete;
+    OneShot& operator=(const OneShot&) = delete;
+    sqlite3_stmt* get() const { return statement_; }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// A regular file of this size, or of any size when `size` is negative.
+bool file_present(const std::filesystem::path& file, std::int64_t size = -1) {
+    struct stat info {};
+    return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           (size < 0 || info.st_size == size);
+}
+
+struct BytesUnref {
+    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+
+UrlCache* installed = nullptr;
+
+} // namespace
+
+struct UrlCache::Job {
+    enum class Kind { Record, Clear } kind = Kind::Record;
+    std::string url;
+    std::string mime;
+    std::unique_ptr<GBytes, BytesUnref> bytes;
+    std::int64_t cap = 0;
+    std::int64_t time = 0;
+    // Recorded before the last clear: dropped.
+    unsigned generation = 0;
+    std::function<void()> done; // Clear
+
+    // Found by the worker.
+    std::string file;
+    std::string digest;
+    bool unchanged = false;
+    bool ready = false;
+};
+
+void UrlCache::Closer::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
+
+void UrlCache::Finalizer::operator()(sqlite3_stmt* statement) const {
+    sqlite3_finalize(statement);
+}
+
+UrlCache::UrlCache(std::filesystem::path folder, ProblemHandler on_problem)
+    : folder_(std::move(folder)), index_file_(folder_ / kIndexName),
+      on_problem_(std::move(on_problem)) {}
+
+UrlCache::~UrlCache() {
+    {
+        std::lock_guard lock(queue_mutex_);
+        stopping_ = true;
+        queue_.clear();
+        pending_.clear();
+    }
+    wake_.notify_all();
+    if (worker_.joinable())
+        worker_.join();
+    std::lock_guard lock(mutex_);
+    close_index();
+}
+
+void UrlCache::post_to_main(std::function<void()> work) {
+    // The worker's news reaches the main thread through its main loop.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            try {
+                (*static_cast<std::function<void()>*>(data))();
+            } catch (...) {
+                // Telling the user failed; there is nobody else to tell.
+            }
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(work)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void UrlCache::report(const std::string& text) {
+    if (!on_problem_ || reported_.exchange(true))
+        return;
+    post_to_main([handler = on_problem_, text] { handler(text); });
+}
+
+void UrlCache::close_index() {
+    find_.reset();
+    db_.reset();
+}
+
+sqlite3* UrlCache::open_index(bool create) {
+    if (create) {
+        g_mkdir_with_parents(folder_.c_str(), 0700);
+        std::error_code ignored;
+        if (!std::filesystem::is_directory(folder_, ignored))
+            throw Failure{"it is not a folder"};
+        if (access(folder_.c_str(), W_OK | X_OK) != 0)
+            throw Failure{g_strerror(errno)};
+    }
+    sqlite3* raw = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(index_file_.c_str(), &raw, flags, nullptr);
+    db_.reset(raw);
+    check(db_.get(), rc);
+    sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
+    exec(db_.get(), "PRAGMA journal_mode=WAL");
+    exec(db_.get(), "PRAGMA synchronous=NORMAL");
+    exec(db_.get(), kSchema);
+    return db_.get();
+}
+
+void UrlCache::move_index_aside() {
+    // Closing the last connection deletes the log: the connection stays open until the log has
+    // gone aside with the file.
+    std::filesystem::path corrupt = index_file_;
+    corrupt += ".corrupt";
+    std::error_code error;
+    std::filesystem::rename(index_file_, corrupt, error);
+    if (!error)
+        move_database_companions(index_file_, corrupt);
+    close_index();
+    moved_aside_ = true;
+    if (error)
+        throw Failure{"its index is damaged and cannot be moved aside (" + error.message() + ")"};
+    // No index knows the files any more; a fresh one starts empty.
+    files::remove_cache_files(folder_);
+    report("The URL cache's index was damaged. It was moved aside as " + corrupt.string() +
+           " and a new one was started.");
+}
+
+void UrlCache::report_unusable(const std::string& reason) {
+    report("The URL cache in " + folder_.string() + " cannot be used: " + reason +
+           ". Pages load as usual, but the files they load are not kept.");
+}
+
+sqlite3* UrlCache::index(bool create) {
+    if (db_)
+        return db_.get();
+    std::error_code ignored;
+    if (!create && !std::filesystem::exists(index_file_, ignored))
+        return nullptr; // nothing recorded yet
+    try {
+        try {
+            return open_index(create);
+        } catch (const Corrupt&) {
+            if (moved_aside_)
+                throw Failure{"its index is damaged"};
+            move_index_aside();
+        }
+        return open_index(true);
+    } catch (const Corrupt&) {
+        close_index();
+        report_unusable("its index is damaged");
+    } catch (const Busy&) {
+        close_index(); // another program's lock: the next use tries again
+    } catch (const Failure& failure) {
+        close_index();
+        report_unusable(failure.reason);
+    }
+    return nullptr;
+}
+
+// The index failed in use: a damaged one is moved aside and the next use starts a fresh one.
+template <typename Work, typename Result> Result UrlCache::use_index(Work&& work, Result failed) {
+    auto roll_back = [this] {
+        if (db_ && !sqlite3_get_autocommit(db_.get()))
+            sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    };
+    try {
+        return work();
+    } catch (const Corrupt&) {
+        roll_back();
+        try {
+            if (moved_aside_)
+                throw Failure{"its index is damaged"};
+            move_index_aside();
+        } catch (const Failure& failure) {
+            close_index();
+            report_unusable(failure.reason);
+        }
+    } catch (const Busy&) {
+        // Another program holds the index: this work is lost, the next may succeed.
+        roll_back();
+    } catch (const Failure& failure) {
+        roll_back();
+        report_unusable(failure.reason);
+    }
+    return failed;
+}
+
+sqlite3_stmt* UrlCache::statement(Statement& slot, const char* sql) {
+    if (!slot) {
+        sqlite3_stmt* raw = nullptr;
+        check(db_.get(), sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr));
+        slot.reset(raw);
+    }
+    return slot.get();
+}
+
+bool UrlCache::Find(const std::string& url, std::string& local_file) {
+    local_file.clear();
+    std::string name;
+    {
+        std::lock_guard lock(mutex_);
+        sqlite3* db = index(false);
+        if (!db)
+            return false;
+        name = use_index(
+            [&] {
+                Run find(db, statement(find_, "SELECT file FROM entries WHERE url = ?"));
+                return find.bind(url).step() ? find.text(0) : std::string();
+            },
+            std::string());
+    }
+    if (!files::is_cache_file_name(name))
+        return false;
+    std::filesystem::path file = folder_ / name;
+    if (!file_present(file))
+        return false;
+    local_file = file.string();
+    return true;
+}
+
+std::vector<std::pair<std::int64_t, UrlCacheEntry>> UrlCache::entries_after(std::int64_t id,
+                                                                            int count) {
+    using Rows = std::vector<std::pair<std::int64_t, UrlCacheEntry>>;
+    sqlite3* db = index(false);
+    if (!db)
+        return {};
+    return use_index(
+        [&] {
+            Rows rows;
+            OneShot query(db, "SELECT id, url, file, mime, size, time FROM entries WHERE id > ? "
+                              "ORDER BY id LIMIT ?");
+            Run run(db, query.get());
+            run.bind(id).bind(count);
+            while (run.step()) {
+                UrlCacheEntry entry{run.text(1), run.text(2), run.text(3), run.integer(4),
+                                    run.integer(5)};
+                rows.emplace_back(run.integer(0), std::move(entry));
+            }
+            return rows;
+        },
+        Rows());
+}
+
+bool UrlCache::Enumeration::Next(UrlCacheEntry& entry) {
+    for (;;) {
+        if (page_.empty()) {
+            if (ended_)
+                return false;
+            std::vector<std::pair<std::int64_t, UrlCacheEntry>> rows;
+            {
+                std::lock_guard lock(cache_.mutex_);
+                rows = cache_.entries_after(after_, kEnumerationPage);
+            }
+            ended_ = rows.size() < static_cast<std::size_t>(kEnumerationPage);
+            for (auto& [id, row] : rows) {
+                after_ = id;
+                page_.push_back(std::move(row));
+            }
+            if (page_.empty())
+                return false;
+        }
+        UrlCacheEntry next = std::move(page_.front());
+        page_.pop_front();
+        if (!files::is_cache_file_name(next.local_file))
+            continue;
+        std::filesystem::path file = cache_.folder_ / next.local_file;
+        if (!file_present(file))
+            continue;
+        next.local_file = file.string();
+        entry = std::move(next);
+        return true;
+    }
+}
+
+void UrlCache::Record(const std::string& url, const std::string& mime_type, GBytes* bytes,
+                      std::int64_t cap_bytes) {
+    auto size = static_cast<std::int64_t>(g_bytes_get_size(bytes));
+    if (cap_bytes <= 0 || size > cap_bytes)
+        return;
+    {
+        std::lock_guard lock(queue_mutex_);
+        if (stopping_ || queued_bytes_ + size > kMaxQueuedBytes)
+            return;
+        Job job;
+        job.url = url;
+        job.mime = mime_type;
+        job.bytes.reset(g_bytes_ref(bytes));
+        job.cap = cap_bytes;
+        job.time = g_get_real_time();
+        job.generation = generation_;
+        queue_.push_back(std::move(job));
+        queued_bytes_ += size;
+        ++pending_[url];
+        start_worker();
+    }
+    wake_.notify_one();
+}
+
+bool UrlCache::Pending(const std::string& url) {
+    std::lock_guard lock(queue_mutex_);
+    return pending_.contains(url);
+}
+
+void UrlCache::settle(const std::string& url) {
+    auto found = pending_.find(url);
+    if (found != pending_.end() && --found->second <= 0)
+        pending_.erase(found);
+}
+
+void UrlCache::Clear(std::function<void()> done) {
+    {
+        std::lock_guard lock(queue_mutex_);
+        if (stopping_)
+            return;
+        // What was recorded before is dropped wherever it waits.
+        ++generation_;
+        Job job;
+        job.kind = Job::Kind::Clear;
+        job.done = std::move(done);
+        job.generation = generation_;
+        queue_.push_back(std::move(job));
+        start_worker();
+    }
+    wake_.notify_one();
+}
+
+void UrlCache::start_worker() {
+    if (!worker_.joinable())
+        worker_ = std::thread([this] { run_worker(); });
+}
+
+void UrlCache::run_worker() {
+    std::unique_lock lock(queue_mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_)
+            return;
+        // A batch of copies to write, or one clear.
+        std::vector<Job> batch;
+        while (!queue_.empty() && batch.size() < kBatch) {
+            Job& next = queue_.front();
+            bool clear = next.kind == Job::Kind::Clear;
+            if (clear && !batch.empty())
+                break;
+            if (next.bytes)
+                queued_bytes_ -= static_cast<std::int64_t>(g_bytes_get_size(next.bytes.get()));
+            if (clear || next.generation == generation_)
+                batch.push_back(std::move(next));
+            else
+                settle(next.url);
+            queue_.pop_front();
+            if (clear)
+                break;
+        }
+        lock.unlock();
+        if (!batch.empty() && batch.front().kind == Job::Kind::Clear) {
+            clear_all();
+            if (batch.front().done)
+                post_to_main(std::move(batch.front().done));
+        } else if (!batch.empty()) {
+            write_batch(batch);
+        }
+        lock.lock();
+        for (const Job& job : batch)
+            if (job.kind == Job::Kind::Record)
+                settle(job.url);
+        // A lookup on the main thread may sleep until these are in the index.
+        g_main_context_wakeup(nullptr);
+    }
+}
+
+void UrlCache::clear_all() {
+    std::lock_guard lock(mutex_);
+    if (sqlite3* db = index(false))
+        use_index(
+            [&] {
+                exec(db, "DELETE FROM entries");
+                return true;
+            },
+            false);
+    files::remove_cache_files(folder_);
+}
+
+void UrlCache::write_batch(std::vector<Job>& batch) {
+    for (Job& job : batch) {
+        gsize size = 0;
+        const void* data = g_bytes_get_data(job.bytes.get(), &size);
+        job.file = files::file_name_for(job.url, job.mime);
+        job.digest = files::sha256_hex(data, size);
+    }
+    // What is there already: a copy with the same bytes is not written again.
+    {
+        std::lock_guard lock(mutex_);
+        // An index removed meanwhile (the folder deleted) is started afresh.
+        std::error_code ignored;
+        if (db_ && !std::filesystem::exists(index_file_, ignored))
+            close_index();
+        sqlite3* db = index(true);
+        if (!db)
+            return;
+        bool read = use_index(
+            [&] {
+                OneShot query(db, "SELECT file, digest, size FROM entries WHERE url = ?");
+                for (Job& job : batch) {
+                    Run run(db, query.get());
+                    if (run.bind(job.url).step())
+                        job.unchanged = run.text(0) == job.file && run.text(1) == job.digest &&
+                                        file_present(folder_ / job.file, run.integer(2));
+                }
+                return true;
+            },
+            false);
+        if (!read)
+            return;
+    }
+    for (Job& job : batch) {
+        if (stopping_)
+            break; // the program quits: what is written so far goes into the index
+        if (job.unchanged) {
+            job.ready = true;
+            continue;
+        }
+        gsize size = 0;
+        const void* data = g_bytes_get_data(job.bytes.get(), &size);
+        std::string error;
+        job.ready = files::write_whole_file(folder_ / job.file, data, size, error);
+        if (!job.ready)
+            report_unusable(error);
+    }
+    // The index learns of the new copies, and the oldest go while the cache is over its cap.
+    std::vector<std::string> gone;
+    {
+        std::lock_guard lock(mutex_);
+        sqlite3* db = index(true);
+        if (!db)
+            return;
+        use_index(
+            [&] {
+                exec(db, "BEGIN IMMEDIATE");
+                OneShot remove(db, "DELETE FROM entries WHERE url = ? RETURNING file");
+                OneShot insert(db, "INSERT INTO entries(url, file, mime, size, time, digest) "
+                                   "VALUES(?, ?, ?, ?, ?, ?)");
+                // The newest setting: the cap may have changed while copies waited.
+                const std::int64_t cap = batch.back().cap;
+                for (Job& job : batch) {
+                    if (!job.ready)
+                        continue;
+                    {
+                        Run run(db, remove.get());
+                        if (run.bind(job.url).step() && run.text(0) != job.file)
+                            gone.push_back(run.text(0));
+                    }
+                    Run(db, insert.get())
+                        .bind(job.url)
+                        .bind(job.file)
+                        .bind(job.mime)
+                        .bind(static_cast<std::int64_t>(g_bytes_get_size(job.bytes.get())))
+                        .bind(job.time)
+                        .bind(job.digest)
+                        .step();
+                }
+                OneShot total(db, "SELECT bytes FROM total");
+                OneShot oldest(db, "SELECT id, file, size FROM entries ORDER BY id LIMIT 64");
+                OneShot drop(db, "DELETE FROM entries WHERE id <= ?");
+                for (;;) {
+                    std::int64_t over = 0;
+                    {
+                        Run run(db, total.get());
+                        over = run.step() ? run.integer(0) - cap : 0;
+                    }
+                    if (over <= 0)
+                        break;
+                    std::int64_t last = 0;
+                    {
+                        Run run(db, oldest.get());
+                        while (over > 0 && run.step()) {
+                            last = run.integer(0);
+                            gone.push_back(run.text(1));
+                            over -= run.integer(2);
+                        }
+                    }
+                    if (last == 0)
+                        break;
+                    Run(db, drop.get()).bind(last).step();
+                }
+                exec(db, "COMMIT");
+                return true;
+            },
+            false);
+    }
+    for (const std::string& name : gone)
+        if (files::is_cache_file_name(name))
+            g_unlink((folder_ / name).c_str());
+}
+
+UrlCache& url_cache() {
+    if (installed)
+        return *installed;
+    static UrlCache own(cache_directory() / "urlcache",
+                        [](const std::string& text) { ReportProblemOnce(text); });
+    return own;
+}
+
+UrlCache* SetUrlCache(UrlCache* cache) {
+    return std::exchange(installed, cache);
+}
+
+} // namespace platform
