@@ -193,6 +193,49 @@ TEST_F(HostileAppTest, TypingDuringARedirectLoopIsKept) {
     EXPECT_EQ(widget<Gtk::Entry>("edURL")->get_text(), typed);
 }
 
+// Stop is there for every page that holds the tab: one that keeps navigating by itself, between
+// its loads too, and one that spins while GO waits for it; and it goes once the tab is free.
+TEST_F(HostileAppTest, StopIsAvailableWhileAPageHoldsTheTab) {
+    const std::pair<const char*, const char*> loops[] = {
+        {"/replace.html",
+         "<!DOCTYPE html><body>again<script>location.replace(location.href)</script>"},
+        {"/refresh.html", "<!DOCTYPE html><meta http-equiv=refresh content=0><body>again"},
+        {"/reload.html",
+         "<!DOCTYPE html><body>again<script>onload = () => location.reload()</script>"},
+    };
+    serve("/spin.html", kSpin);
+    auto* stop = widget<Gtk::ToolButton>("ToolBtnStop");
+    auto browser = main_browser();
+    // Looked at every few milliseconds while the loop runs: at any moment the user may click.
+    auto disabled_moments = [&] {
+        int disabled = 0;
+        for (int i = 0; i < 100; ++i) {
+            run_for(5ms);
+            disabled += stop->get_sensitive() ? 0 : 1;
+        }
+        return disabled;
+    };
+    for (const auto& [path, body] : loops) {
+        serve(path, body);
+        browser->Navigate(server.url(path));
+        ASSERT_TRUE(run_until([&] { return server.request_count(path) >= 5; })) << path;
+        EXPECT_EQ(disabled_moments(), 0) << path;
+        window->ToolBtnStopClick();
+        EXPECT_TRUE(run_until([&] { return !stop->get_sensitive(); })) << path;
+    }
+
+    load(browser, server.url("/spin.html"));
+    ASSERT_TRUE(run_until([&] { return spinning(); }));
+    bool returned = false;
+    bool stop_while_waiting = false;
+    go_later(server.url("/page_b.html"), returned);
+    Glib::signal_idle().connect_once([&] { stop_while_waiting = stop->get_sensitive(); });
+    ASSERT_TRUE(run_until([&] { return returned; }));
+    EXPECT_TRUE(stop_while_waiting);
+    EXPECT_EQ(browser->LocationURL(), server.url("/page_b.html"));
+    EXPECT_FALSE(stop->get_sensitive());
+}
+
 // Addresses that fail to load, or load as something else, end GO at once with a page (ours or
 // the one shown before) and leave nothing for the user to dismiss, also when tried again.
 TEST_F(HostileAppTest, FailingAddressesLeaveNoMessage) {

@@ -214,13 +214,14 @@ struct ViewEvents {
                 // for that one.
                 if (b.requested_uri_.empty())
                     b.set_ready_state(READYSTATE_COMPLETE);
+                // Known before the handlers run: they may call into a page that navigates
+                // away meanwhile, and fail.
+                b.last_finished_ = g_get_monotonic_time();
+                b.set_keeps_navigating(b.chained_load_);
                 if (b.alive())
                     b.DocumentComplete(b, b.self_, uri);
                 if (b.alive())
                     b.DownloadComplete(b);
-                b.last_finished_ = g_get_monotonic_time();
-                if (b.alive())
-                    b.set_keeps_navigating(b.chained_load_);
                 // Asked last: the handlers' own calls into the page go first.
                 if (b.alive() && b.last_title_.empty() && b.documents_ == document)
                     b.name_untitled_page(uri);

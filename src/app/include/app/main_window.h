@@ -93,6 +93,11 @@ public:
                                       const std::string& URL);
     // A page stopped answering or answers again: Stop is how the user ends it.
     void WebBrowserHungChange(platform::WebBrowser& Sender, bool Hung);
+    // A page keeps navigating by itself (a redirect loop), or stopped doing so: Stop stays
+    // available between its loads.
+    void WebBrowserKeepsNavigatingChange(platform::WebBrowser& Sender, bool Keeps);
+    // Stop is available while the active page loads, keeps navigating or does not answer.
+    void UpdateStopButton();
     void WebBrowser1DocumentComplete(platform::WebBrowser& Sender, const platform::Dispatch& pDisp,
                                      const std::string& URL);
 

@@ -158,7 +158,7 @@ public:
     sigc::signal<void, WebBrowser&> WindowClosing;
     // The page stopped answering (true) or answers again (false).
     sigc::signal<void, WebBrowser&, bool> HungChange;
-    // KeepsNavigating: true each time a load of the page's own chain of navigations ends (after
+    // KeepsNavigating: true each time a load of the page's own chain of navigations ends (before
     // DocumentComplete and DownloadComplete), false once the chain ended.
     sigc::signal<void, WebBrowser&, bool> KeepsNavigatingChange;
 
