@@ -109,6 +109,10 @@ public:
     void CancelDownloads1Click();
     // The message filter in front of GTK's event dispatch; returns true when it took the event.
     bool ApplicationEvents1Message(GdkEvent* event);
+    // The user closes the window while one of the program's modal boxes or dialogs is open over
+    // it, which GTK would drop: those are answered as closed and the window goes. Returns whether
+    // the event was such a close.
+    bool CloseOverModalWindows(GdkEvent* event);
 
     // Browser commands (command_handlers.cpp).
     void SaveAs1Click();
