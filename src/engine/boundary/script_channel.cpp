@@ -110,26 +110,6 @@ gboolean on_hang(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-// A time limit on the main loop, removed when the wait ends first.
-struct TimeLimit {
-    explicit TimeLimit(std::chrono::milliseconds limit)
-        : id(g_timeout_add(static_cast<guint>(limit.count()), on_timeout, this)) {}
-    TimeLimit(const TimeLimit&) = delete;
-    TimeLimit& operator=(const TimeLimit&) = delete;
-    ~TimeLimit() {
-        if (id)
-            g_source_remove(id);
-    }
-    static gboolean on_timeout(gpointer data) {
-        auto* self = static_cast<TimeLimit*>(data);
-        self->passed = true;
-        self->id = 0;
-        return G_SOURCE_REMOVE;
-    }
-    guint id;
-    bool passed = false;
-};
-
 } // namespace
 
 GVariant* single_argument(const char* name, const std::string& value) {
@@ -249,7 +229,6 @@ std::string ScriptChannel::run_message(const char* name, GVariant* parameters) {
 
 std::optional<std::string> ScriptChannel::wait_for(const std::shared_ptr<Pending>& pending,
                                                    std::chrono::milliseconds bound) {
-    TimeLimit limit(bound);
     std::shared_ptr<int> generation = generation_;
     const int started = *generation;
     const unsigned long document = document_;
@@ -257,10 +236,13 @@ std::optional<std::string> ScriptChannel::wait_for(const std::shared_ptr<Pending
     // An answer from a document that was replaced meanwhile may come from either one, and a call
     // into a document that goes away may never be answered: both end the wait.
     auto gone = [&] { return served_gone && served_gone(); };
-    wait_until([&] {
-        return pending->done || limit.passed || *generation != started || document_ != document ||
-               blocked() || gone();
-    });
+    const bool ended = wait_until(
+        [&] {
+            return pending->done || *generation != started || document_ != document || blocked() ||
+                   gone();
+        },
+        bound);
+    const bool timed_out = !ended && !quit_requested();
     bool replaced = document_ != document;
     if (pending->done && pending->error.empty() && !replaced && !gone())
         return pending->value;
@@ -273,7 +255,7 @@ std::optional<std::string> ScriptChannel::wait_for(const std::shared_ptr<Pending
         throw BrowserGone();
     if (replaced)
         throw DocumentReplaced();
-    if (limit.passed || hung)
+    if (timed_out || hung)
         throw PageDidNotAnswer(page);
     throw ScriptError(pending->error);
 }
