@@ -129,8 +129,8 @@ TEST_F(BrowserTest, HungPageGivesAnErrorOfItsOwn) {
         ADD_FAILURE() << "a hung page answered";
     } catch (const platform::PageDidNotAnswer& e) {
         // What is wrong and what the user can do about it.
-        EXPECT_STREQ(e.what(), "The page is not answering: a script of the page keeps it busy. "
-                               "Press Stop to end it, or wait and try again.");
+        EXPECT_STREQ(e.what(), "The page is not answering: press Stop to end it (a script of "
+                               "the page keeps it busy), or wait and try again.");
     }
     browser->channel()->timeout = 10s;
     EXPECT_TRUE(run_until([&] {

@@ -34,13 +34,14 @@ class PageDidNotAnswer : public Error {
 public:
     explicit PageDidNotAnswer(std::string page = {}, const char* why = kBusy)
         : Error(why, std::move(page)) {}
-    // A script of the page keeps it from answering, or it did not answer in time.
-    static constexpr const char* kBusy = "The page is not answering: a script of the page keeps "
-                                         "it busy. Press Stop to end it, or wait and try again.";
+    // A script of the page keeps it from answering, or it did not answer in time. What to do
+    // comes first: the status bar may show only the start.
+    static constexpr const char* kBusy = "The page is not answering: press Stop to end it (a "
+                                         "script of the page keeps it busy), or wait and try "
+                                         "again.";
     // A dialog of the page holds it until the user answers.
-    static constexpr const char* kDialog =
-        "The page is not answering: it waits for an answer to its dialog. Answer the dialog "
-        "above the page, or press Stop to end the page.";
+    static constexpr const char* kDialog = "The page is not answering: answer its dialog above "
+                                           "the page, or press Stop to end the page.";
 };
 
 // The browser was closed or its web process ended while a call was under way.
