@@ -4,6 +4,7 @@
 #include "base/gobject_ptr.h"
 #include "base/main_loop.h"
 #include "engine/web_context.h"
+#include "script_errors.h"
 
 #include <cstdint>
 #include <functional>
@@ -166,6 +167,10 @@ bool ScriptChannel::blocked() const {
            (dialog_open_ || overdue_ || !webkit_web_view_get_is_web_process_responsive(view_));
 }
 
+const char* ScriptChannel::why_blocked() const {
+    return dialog_open_ ? PageDidNotAnswer::kDialog : PageDidNotAnswer::kBusy;
+}
+
 std::string ScriptChannel::page_name() const {
     return std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "/" + std::to_string(document_);
 }
@@ -199,7 +204,7 @@ std::optional<std::string> ScriptChannel::run(const char* body, const std::strin
     if (!view_ || quit_requested() || (served_gone && served_gone()))
         throw BrowserGone();
     if (blocked())
-        throw PageDidNotAnswer(page_name());
+        throw PageDidNotAnswer(page_name(), why_blocked());
     // Nothing is sent that could not be waited for.
     check_wait_allowed();
     // The wait runs other handlers, which may drop the last other reference to this channel.
@@ -212,7 +217,7 @@ std::string ScriptChannel::run_message(const char* name, GVariant* parameters) {
     if (!view_ || quit_requested())
         throw BrowserGone();
     if (blocked())
-        throw PageDidNotAnswer(page_name());
+        throw PageDidNotAnswer(page_name(), why_blocked());
     check_wait_allowed();
     auto self = shared_from_this();
     auto pending = std::make_shared<Pending>(weak_from_this(), *generation_, document_);
@@ -256,8 +261,8 @@ std::optional<std::string> ScriptChannel::wait_for(const std::shared_ptr<Pending
     if (replaced)
         throw DocumentReplaced();
     if (timed_out || hung)
-        throw PageDidNotAnswer(page);
-    throw ScriptError(pending->error);
+        throw PageDidNotAnswer(page, why_blocked());
+    throw ScriptError(plain_script_error(pending->error));
 }
 
 void ScriptChannel::overdue(int generation, unsigned long document) {
