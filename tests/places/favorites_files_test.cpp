@@ -13,6 +13,8 @@
 
 #include <gtkmm/button.h>
 
+#include <optional>
+
 namespace testing_support {
 namespace {
 
@@ -146,6 +148,33 @@ TEST(Bookmarks, ImportGoesOnPastBadEntries) {
     EXPECT_EQ(imported.skipped, 3);
     EXPECT_EQ(tree(root),
               (std::vector<std::string>{"Ok & fine.url", "Untitled/", "Untitled/Inner bold.url"}));
+}
+
+// The address saved is the one the favorite's file gives back: a NUL or another control character
+// would cut or change it, and bytes of another code page would be read back as Windows-1252.
+TEST(Bookmarks, ImportedAddressesReadBackAsGiven) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string href;
+        std::optional<std::string> saved;
+    } cases[] = {
+        {"plain", "https://plain.example/", "https://plain.example/"},
+        {"blanks around", " \t https://spaced.example/ \n", "https://spaced.example/"},
+        {"NUL inside", "https://n.example/\0x"s, std::nullopt},
+        {"control character", "https://c.example/\x01", std::nullopt},
+        {"not UTF-8", "https://x.example/caf\xE9", "https://x.example/caf%E9"},
+        {"UTF-8", "https://x.example/caf\xC3\xA9", "https://x.example/caf\xC3\xA9"},
+        {"Latin-1 escape", "https://x.example/caf%E9", "https://x.example/caf%E9"},
+    };
+    for (const Case& c : cases) {
+        auto root = fresh_folder();
+        BookmarkImport imported = ImportBookmarks("<DT><A HREF=\"" + c.href + "\">Link</A>", root);
+        EXPECT_EQ(imported.added, c.saved ? 1 : 0) << c.name;
+        if (c.saved) {
+            EXPECT_EQ(url_in(root / "Link.url"), *c.saved) << c.name;
+        }
+    }
 }
 
 // A title that is left open ends where the next entry or list begins, never at a closing tag far
