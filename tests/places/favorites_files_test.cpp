@@ -3,6 +3,8 @@
 
 #include "support/folders.h"
 #include "support/recorded_messages.h"
+#include "support/windows.h"
+#include "support/xdo.h"
 
 #include "base/errors.h"
 #include "base/ini_file.h"
@@ -10,7 +12,9 @@
 #include "places/bookmark_html.h"
 #include "places/favorites_files.h"
 #include "places/organize_favorites_dialog.h"
+#include "places/shell_ui_helper.h"
 
+#include <gtk/gtk.h>
 #include <gtkmm/button.h>
 
 #include <optional>
@@ -200,6 +204,40 @@ TEST(Bookmarks, TitlesEndWhereTheNextEntryBegins) {
         same += "<DT><A HREF=\"https://home" + std::to_string(i) + ".example/\">Home</A>\n";
     EXPECT_EQ(ImportBookmarks(same, root).added, 3);
     EXPECT_EQ(url_in(root / "Home (3).url"), "https://home2.example/");
+}
+
+// The user types a whole name over the suggested one in the export's file chooser, as users do:
+// the file gets the name typed, and ".html" only when that name has none.
+TEST(BookmarkFileChooser, AddsTheExtensionOnlyToANameWithoutOne) {
+    auto dir = fresh_folder();
+    struct Case {
+        const char* typed;
+        const char* chosen;
+    } cases[] = {
+        {"exported.html", "exported.html"},
+        {"exported", "exported.html"},
+        {"list.htm", "list.htm"},
+    };
+    for (const Case& c : cases) {
+        DialogResponder user("GtkFileChooserDialog", [&](GtkWindow* dialog) {
+            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), dir.c_str());
+            ASSERT_TRUE(xdo::focus(dialog));
+            xdo::type(c.typed);
+            // The chooser takes the answer only once it has looked at the folder.
+            g_timeout_add_full(
+                G_PRIORITY_DEFAULT, 100,
+                [](gpointer data) -> gboolean {
+                    auto* widget = GTK_WIDGET(data);
+                    if (!gtk_widget_get_visible(widget))
+                        return G_SOURCE_REMOVE;
+                    gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_OK);
+                    return G_SOURCE_CONTINUE;
+                },
+                g_object_ref(dialog), g_object_unref);
+        });
+        EXPECT_EQ(ChooseBookmarkFile(nullptr, false), dir / c.chosen) << c.typed;
+        EXPECT_EQ(user.seen(), 1);
+    }
 }
 
 TEST(AddFavoriteDialog, FilesThePageInTheChosenFolder) {
