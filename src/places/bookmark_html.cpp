@@ -54,10 +54,12 @@ std::string unescape(std::string_view text) {
         if (amp == std::string_view::npos)
             break;
         text.remove_prefix(amp);
-        auto semicolon = text.find(';');
-        std::string_view entity = semicolon == std::string_view::npos || semicolon > 10
-                                      ? ""
-                                      : text.substr(1, semicolon - 1);
+        // An entity is short: the ";" is looked for only that far, or a text of many "&" and no
+        // ";" would be searched to its end from each of them.
+        constexpr std::size_t kLongestEntity = 10;
+        auto semicolon = text.substr(0, kLongestEntity + 1).find(';');
+        std::string_view entity =
+            semicolon == std::string_view::npos ? "" : text.substr(1, semicolon - 1);
         std::optional<gunichar> c;
         if (entity == "amp")
             c = '&';
