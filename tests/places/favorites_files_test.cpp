@@ -294,6 +294,34 @@ TEST(OrganizeFavoritesDialog, CommandsWorkOnTheSelection) {
               (std::vector<std::string>{"Archive/", "Archive/Inner/", "Archive/Renamed.url"}));
 }
 
+// A folder of many favorites, as a bookmark file of links never closed leaves one: the tree shows
+// every one, folders first, each list in the order of the names.
+TEST(OrganizeFavoritesDialog, ShowsEveryFavoriteInOrder) {
+    auto root = fresh_folder();
+    std::string html =
+        "<DT><H3>Zeta</H3><DL><p><DT><A HREF=\"https://in.example/\">Inner</A></DL><p>\n";
+    for (int i = 0; i < 300; ++i)
+        html += "<DT><A HREF=\"https://site" + std::to_string(i) + ".example/\">Page " +
+                std::to_string(i) + "\n";
+    ASSERT_EQ(ImportBookmarks(html, root).added, 301);
+    OrganizeFavoritesDialog dialog(nullptr, root);
+    auto names = [](const Gtk::TreeNodeChildren& rows) {
+        std::vector<std::string> list;
+        for (const auto& row : rows) {
+            Glib::ustring name;
+            row.get_value(0, name);
+            list.push_back(name);
+        }
+        return list;
+    };
+    std::vector<std::string> expected{"Zeta"};
+    for (int i = 0; i < 300; ++i)
+        expected.push_back("Page " + std::to_string(i));
+    auto top = dialog.Tree.get_model()->children();
+    EXPECT_EQ(names(top), expected);
+    EXPECT_EQ(names(top.begin()->children()), std::vector<std::string>{"Inner"});
+}
+
 // Import and Export are two buttons of the dialog: the user chooses the file, the tree shows what
 // came in, and a message tells what was added and what was skipped.
 TEST(OrganizeFavoritesDialog, ImportAndExportButtons) {
