@@ -104,6 +104,18 @@ TEST_F(BrowserTest, DocumentCallsCarryUserTextAsValues) {
               "\"none\"");
 }
 
+// Page text may hold lone surrogates, which UTF-8 cannot: each is read as U+FFFD, and the rest of
+// the text is kept.
+TEST_F(BrowserTest, LoneSurrogatesOfPageTextReadAsReplacementCharacters) {
+    load(server.url("/page_a.html"));
+    page_eval(platform::web_view_of(*browser),
+              "document.body.title = 'a\\ud800\\ud800b\\udc00\\x01'");
+    auto body = document().body();
+    ASSERT_TRUE(body.has_value());
+    const std::string replacement = "\xEF\xBF\xBD";
+    EXPECT_EQ(body->text("title"), "a" + replacement + replacement + "b" + replacement + "\x01");
+}
+
 TEST_F(BrowserTest, PageScriptsCannotSeeOurScripts) {
     load(server.url("/page_a.html"));
     document().readyState();
