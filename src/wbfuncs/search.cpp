@@ -11,7 +11,8 @@ std::optional<long> SearchAndHighlight(const BrowserPtr& browser, const std::str
     if (!document || text.empty())
         return std::nullopt;
     platform::Json answer = document->as_html_document().collect(
-        "highlight", platform::Json(platform::Json::Object{{"text", platform::Json(text)}}));
+        "highlight", platform::Json(platform::Json::Object{{"text", platform::Json(text)},
+                                                           {"style", kSearchMarkStyle}}));
     if (answer["noBody"].is_bool())
         return std::nullopt;
     if (answer["notBody"].is_bool())
