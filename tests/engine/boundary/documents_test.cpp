@@ -117,6 +117,27 @@ TEST_F(FramesTest, FrameDocumentKeptAcrossTheFramesNavigationFails) {
     EXPECT_EQ(document().frame_tree().frames().size(), 2u);
 }
 
+// A walk of the frames answers for every frame at once: an operation that answers later (with a
+// promise) is refused there with its name, in the walk and in one frame, never answered as {}.
+// The top document's own call still waits for it.
+TEST_F(FramesTest, OperationThatAnswersLaterIsRefusedInFrames) {
+    load_with_frames(server.url("/top.html"), 5);
+    FrameDocument top = document().frame_tree("whenComplete");
+    std::function<void(const FrameDocument&)> check = [&](const FrameDocument& d) {
+        try {
+            Json answer = d.answer();
+            ADD_FAILURE() << d.URL() << " answered " << answer.dump();
+        } catch (const platform::ScriptError& e) {
+            EXPECT_NE(std::string(e.what()).find("whenComplete"), std::string::npos) << e.what();
+        }
+        for (const FrameDocument& f : d.frames())
+            check(f);
+    };
+    check(top);
+    EXPECT_THROW(top.frames()[1].call("whenComplete"), platform::ScriptError);
+    EXPECT_NO_THROW(document().wait_until_complete(5s));
+}
+
 class ObjectsTest : public BrowserTest {
 protected:
     std::string held() { return document().collect("held").dump(); }

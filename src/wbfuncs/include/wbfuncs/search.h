@@ -8,9 +8,9 @@
 // Search and highlight: every occurrence of a text in the page, marked in the live document.
 namespace wbfuncs {
 
-// The opening tag of each mark; "</span>" closes it.
-inline constexpr const char* kSearchMarkTag =
-    "<span style=\"background-color: yellow; font-weight: bolder;\">";
+// The style of each mark, and its opening tag; "</span>" closes it.
+inline constexpr const char* kSearchMarkStyle = "background-color: yellow; font-weight: bolder;";
+inline const std::string kSearchMarkTag = std::string("<span style=\"") + kSearchMarkStyle + "\">";
 
 // Marks every occurrence of the text in the rendered text of the document's body, without
 // regard to case, from the start of the body to its end, in one call into the page: each match

@@ -1,0 +1,179 @@
+// The page half of the Document Info collectors (document_info.cpp): each reads a whole view of
+// one document in one call. A collector that fails part way answers what it read so far and the
+// error.
+zelvane.define((shared) => {
+    "use strict";
+    const { memberName, messageOf } = shared;
+
+    // Reads a member by name, as automation callers do. Fails when the object has no such
+    // member, when it reads as undefined or null, or when reading it throws; "" is a value.
+    // `label` is the member's name in the message.
+    function member(object, name, label) {
+        if (object === undefined || object === null) {
+            throw new Error("'" + label + "' is null or not an object");
+        }
+        const key = memberName(object, name, false);
+        if (!(key in object)) {
+            throw new Error("Object doesn't support property or method '" + label + "'");
+        }
+        const value = object[key];
+        if (value === undefined) throw new Error("'" + label + "' is undefined");
+        if (value === null) throw new Error("'" + label + "' is null");
+        return value;
+    }
+
+    // A value joined into text; an object that cannot be turned into text fails.
+    function text(value) {
+        return typeof value === "string" ? value : String(value);
+    }
+
+    // What `fill` pushed into the list, and the error that stopped it, if any: the lists keep
+    // the items read before a failing one.
+    function itemsUntilError(fill) {
+        const items = [];
+        try {
+            fill(items);
+        } catch (e) {
+            return { items, error: messageOf(e) };
+        }
+        return { items };
+    }
+
+    // The doctype as the document holds it: its public and system identifiers decide how the
+    // page is laid out, so they are kept (the plain HTML serializer drops them).
+    function doctypeMarkup(doctype) {
+        let markup = "<!DOCTYPE " + doctype.name;
+        if (doctype.publicId) markup += ' PUBLIC "' + doctype.publicId + '"';
+        if (doctype.systemId) {
+            markup += (doctype.publicId ? ' "' : ' SYSTEM "') + doctype.systemId + '"';
+        }
+        return markup + ">";
+    }
+
+    const collectors = {
+        // The live document's markup: its nodes in order, as the engine serializes them.
+        source() {
+            let markup = "";
+            for (const node of document.childNodes) {
+                if (node.nodeType === Node.DOCUMENT_TYPE_NODE) markup += doctypeMarkup(node);
+                else if (node.nodeType === Node.ELEMENT_NODE) markup += node.outerHTML;
+                else if (node.nodeType === Node.COMMENT_NODE) markup += "<!--" + node.data + "-->";
+                else if (node.nodeType === Node.PROCESSING_INSTRUCTION_NODE) {
+                    markup += "<?" + node.target + " " + node.data + "?>";
+                }
+            }
+            return markup;
+        },
+        // The document's own links; a document whose body is not a BODY element (a frameset)
+        // has none of its own.
+        links() {
+            return itemsUntilError((items) => {
+                const body = member(document, "body", "body");
+                if (text(member(body, "tagName", "tagName")) === "BODY") {
+                    const links = member(document, "links", "links");
+                    const count = member(links, "length", "length");
+                    for (let k = 0; k < count; k++) {
+                        items.push(text(member(links.item(k), "href", "href")));
+                    }
+                }
+            });
+        },
+        images() {
+            return itemsUntilError((items) => {
+                const images = member(document, "images", "Images");
+                const count = member(images, "length", "Length");
+                for (let i = 0; i < count; i++) {
+                    items.push(text(member(images.item(i), "src", "Src")));
+                }
+            });
+        },
+        // One line per control of every form. A control that fails ends the whole listing
+        // before its line ("stopped"); an error outside the controls is the caller's.
+        fields() {
+            const lines = [];
+            try {
+                if (document.getElementsByTagName("FORM").length === 0) return { lines };
+                const forms = member(document, "forms", "forms");
+                const count = member(forms, "length", "Length");
+                for (let f = 0; f < count; f++) {
+                    const form = member(forms, String(f), "Item");
+                    const controls = member(form, "length", "Length");
+                    for (let i = 0; i < controls; i++) {
+                        try {
+                            const control = member(form.elements, String(i), "Item");
+                            lines.push("Name :" + text(member(control, "name", "Name")) +
+                                " ; ID :" + text(member(control, "id", "ID")) +
+                                " ; TagName :" + text(member(control, "tagName", "TagName")) +
+                                " ; toString :" +
+                                text(member(control, "toString", "toString").call(control)) +
+                                " ; innerText :" + text(member(control, "innerText", "innerText")) +
+                                " ; innerHTML :" + text(member(control, "innerHTML", "innerHTML")));
+                        } catch (e) {
+                            return { lines, stopped: messageOf(e) };
+                        }
+                    }
+                }
+            } catch (e) {
+                return { lines, error: messageOf(e) };
+            }
+            return { lines, complete: true };
+        },
+        // The forms as a tree. Per control: its node's text once its name and value were read,
+        // its type once read, the nodes under it added so far, and the error that ended it.
+        // An error at form level ends the walk ("error").
+        objects() {
+            const forms = [];
+            try {
+                const list = member(document, "forms", "forms");
+                const count = member(list, "length", "Length");
+                for (let f = 0; f < count; f++) {
+                    const form = member(list, String(f), "Item");
+                    // A control named "name" hides the form's own name: the control comes back.
+                    const raw = form.name;
+                    const isObject = raw !== null && (typeof raw === "object" || typeof raw === "function");
+                    const entry = {
+                        name: isObject ? { name: wrapName(member(raw, "name", "Name")) } : wrapName(raw),
+                        controls: [],
+                    };
+                    forms.push(entry);
+                    const controls = member(form, "length", "Length");
+                    for (let i = 0; i < controls; i++) {
+                        const node = { children: [] };
+                        entry.controls.push(node);
+                        try {
+                            const control = member(form.elements, String(i), "Item");
+                            node.text = text(member(control, "name", "Name")) + " = " +
+                                text(member(control, "value", "Value"));
+                            const type = text(member(control, "type", "Type"));
+                            node.type = type;
+                            node.children.push(type);
+                            if (type === "text") {
+                                node.children.push("MaxLen=" + text(member(control, "maxLength", "maxLength")));
+                            } else if (type === "select-one") {
+                                const options = member(control, "options", "Options");
+                                const length = member(options, "length", "Length");
+                                for (let j = 0; j < length; j++) {
+                                    const option = member(options, String(j), "Item");
+                                    node.children.push(text(member(option, "text", "Text")) + " = <" +
+                                        text(member(option, "value", "Value")) + ">");
+                                }
+                            }
+                        } catch (e) {
+                            node.error = messageOf(e);
+                        }
+                    }
+                }
+            } catch (e) {
+                return { forms, error: messageOf(e) };
+            }
+            return { forms };
+        },
+    };
+
+    // A form's name as it travels: text as text; null for a missing one.
+    function wrapName(value) {
+        return value === undefined || value === null ? null : text(value);
+    }
+
+    return { now: collectors };
+});
