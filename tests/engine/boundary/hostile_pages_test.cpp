@@ -244,6 +244,40 @@ TEST_F(HostilePageTest, DialogAnswersReachThePage) {
     EXPECT_FALSE(dialog_shown());
 }
 
+// A typed address (no history entry: the page is asked to replace itself) lands on a page that
+// cannot take it: one that loops on alert() between its dialogs, and one that spins, before the
+// engine has noticed that it stopped answering.
+TEST_F(HostilePageTest, TypedAddressLandsOnAPageThatTakesNoNavigation) {
+    serve("/alerts.html", kAlertLoop);
+    serve("/spin.html", kSpinAfterLoad);
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+    } cases[] = {
+        {"alert() loop",
+         [&] {
+             load(server.url("/alerts.html"));
+             ASSERT_TRUE(run_until([&] { return dialog_shown(); }));
+         }},
+        {"spinning page", [&] { load_spinning(); }},
+    };
+    const std::string typed = server.url("/page_b.html");
+    for (const Case& c : cases) {
+        c.open();
+        bool told_hung = false;
+        sigc::connection hung = browser->HungChange.connect(
+            [&](platform::WebBrowser&, bool is_hung) { told_hung = told_hung || is_hung; });
+        server.clear_requests();
+        browser->Navigate(typed, platform::navNoHistory);
+        EXPECT_TRUE(run_until([&] { return settled() && browser->LocationURL() == typed; }))
+            << c.what << ": shows " << browser->LocationURL();
+        EXPECT_EQ(server.request_count("/page_b.html"), 1) << c.what;
+        // Not by waiting out the engine's bound for a page that stopped answering.
+        EXPECT_FALSE(told_hung) << c.what;
+        hung.disconnect();
+    }
+}
+
 // Redirect loops are broken at once by Stop, a new address or Home.
 TEST_F(HostilePageTest, RedirectLoopsStopWhenAskedTo) {
     serve("/refresh.html", "<!DOCTYPE html><meta http-equiv=refresh content=0><body>again");
