@@ -276,6 +276,26 @@ TEST_F(BrowserTest, EveryNavigationReportsBothCommandStatesAndATitle) {
     }
 }
 
+// A handler may let go of the last reference to its browser (its tab closed) from any event, the
+// back and forward states among them: the browser outlives the engine's handler that raised it.
+TEST_F(BrowserTest, AHandlerMayLetItsBrowserGo) {
+    load(server.url("/page_a.html"));
+    load(server.url("/page_b.html"));
+    browser->GoBack();
+    ASSERT_TRUE(wait_complete());
+    // The next page takes the forward entry away: the forward state is told first, the back
+    // state after it.
+    bool let_go = false;
+    browser->CommandStateChange.connect([&](platform::WebBrowser&, long, bool) {
+        if (!std::exchange(let_go, true))
+            browser.reset();
+    });
+    browser->Navigate(server.url("/page_c.html"));
+    EXPECT_TRUE(run_until([&] { return let_go; }));
+    run_pending();
+    browser = platform::WebBrowser::create();
+}
+
 TEST_F(BrowserTest, InvalidAddressIsRefused) {
     EXPECT_THROW(browser->Navigate("http://[broken"), platform::Error);
     EXPECT_EQ(browser->ReadyState(), platform::READYSTATE_COMPLETE);
