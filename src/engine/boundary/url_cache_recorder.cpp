@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace platform {
@@ -47,18 +48,64 @@ std::int64_t cap_bytes() {
     return static_cast<std::int64_t>(settings().url_cache_mb) * 1024 * 1024;
 }
 
-// A response whose body is the resource itself, and that the server lets a cache store.
+// What the cache keeps: the pictures, style sheets and scripts of the pages, as the user is told.
+// Not the pages themselves (a frame's page is one too), whose text is what the user reads, nor
+// other data the pages fetch.
+enum class Kind {
+    Kept,
+    KeptIfPicture, // a type that names no kind: a picture all the same when its bytes are one
+    NotKept,
+};
+
+Kind kind_of(const char* mime_type) {
+    std::string type = mime_type ? mime_type : "";
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && g_ascii_isspace(type.back()))
+        type.pop_back();
+    g_autofree char* lower = g_ascii_strdown(type.c_str(), -1);
+    std::string_view t = lower;
+    if (t.starts_with("image/") || t == "text/css")
+        return Kind::Kept;
+    for (std::string_view script :
+         {"text/javascript", "application/javascript", "application/x-javascript",
+          "application/ecmascript", "text/ecmascript"})
+        if (t == script)
+            return Kind::Kept;
+    if (t.empty() || t == "application/octet-stream" || t == "binary/octet-stream" ||
+        t == "application/unknown")
+        return Kind::KeptIfPicture;
+    return Kind::NotKept;
+}
+
+// Whether the bytes begin as a picture the engine shows: PNG, GIF, JPEG, WebP, ICO, BMP, AVIF.
+bool is_picture(const guchar* data, gsize size) {
+    auto starts = [&](std::string_view magic, gsize at = 0) {
+        return size >= at + magic.size() &&
+               std::string_view(reinterpret_cast<const char*>(data) + at, magic.size()) == magic;
+    };
+    using namespace std::string_view_literals;
+    return starts("\x89PNG\r\n\x1a\n"sv) || starts("GIF87a"sv) || starts("GIF89a"sv) ||
+           starts("\xff\xd8\xff"sv) || (starts("RIFF"sv) && starts("WEBP"sv, 8)) ||
+           starts("\0\0\1\0"sv) || starts("BM"sv) || starts("ftypavif"sv, 4) ||
+           starts("ftypavis"sv, 4);
+}
+
+// A response whose body is the resource itself, that the server lets any cache store (not
+// "no-store"), and that it does not keep to this user ("private"). Whether it set a cookie cannot
+// be told here: the engine keeps "Set-Cookie" from the views.
 bool keepable(WebKitURIResponse* response) {
     guint status = webkit_uri_response_get_status_code(response);
     if (status < 200 || status > 299 || status == 204 || status == 205 || status == 206)
         return false;
     SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-    const char* control =
-        headers ? soup_message_headers_get_list(headers, "Cache-Control") : nullptr;
-    return !(control && soup_header_contains(control, "no-store"));
+    if (!headers)
+        return true;
+    const char* control = soup_message_headers_get_list(headers, "Cache-Control");
+    return !(control && (soup_header_contains(control, "no-store") ||
+                         soup_header_contains(control, "private")));
 }
 
-void data_received(GObject* source, GAsyncResult* result, gpointer) {
+void data_received(GObject* source, GAsyncResult* result, gpointer only_picture) {
     auto* resource = WEBKIT_WEB_RESOURCE(source);
     gsize size = 0;
     guchar* data = webkit_web_resource_get_data_finish(resource, result, &size, nullptr);
@@ -67,7 +114,8 @@ void data_received(GObject* source, GAsyncResult* result, gpointer) {
     // The engine answers a single zero byte when it no longer holds the bytes (a picture it could
     // not decode drops them at once): there is nothing true to keep then.
     bool dropped = data && size == 1 && data[0] == '\0';
-    if (!data || dropped || !is_web_address(uri) || !response) {
+    if (!data || dropped || !is_web_address(uri) || !response ||
+        (only_picture && !is_picture(data, size))) {
         g_free(data);
         settle(resource);
         return;
@@ -81,7 +129,8 @@ void data_received(GObject* source, GAsyncResult* result, gpointer) {
 
 void resource_finished(WebKitWebResource* resource, gpointer) {
     WebKitURIResponse* response = webkit_web_resource_get_response(resource);
-    if (cap_bytes() <= 0 || !response || !keepable(response) ||
+    Kind kind = response ? kind_of(webkit_uri_response_get_mime_type(response)) : Kind::NotKept;
+    if (cap_bytes() <= 0 || kind == Kind::NotKept || !keepable(response) ||
         !is_web_address(webkit_web_resource_get_uri(resource))) {
         settle(resource);
         return;
@@ -92,7 +141,8 @@ void resource_finished(WebKitWebResource* resource, gpointer) {
         settle(resource);
         return;
     }
-    webkit_web_resource_get_data(resource, nullptr, data_received, nullptr);
+    webkit_web_resource_get_data(resource, nullptr, data_received,
+                                 GINT_TO_POINTER(kind == Kind::KeptIfPicture));
 }
 
 } // namespace

@@ -13,9 +13,10 @@ namespace platform {
 
 // The handler of a web view's "resource-load-started": once the resource has finished loading
 // over http or https, a copy of the bytes the view received goes into the URL cache (no second
-// request). Kept: successful responses that allow storing (not "Cache-Control: no-store"), while
-// the UrlCacheMB setting is above 0. The main thread only asks the view for the bytes and queues
-// them; the cache's worker writes them.
+// request). Kept, while the UrlCacheMB setting is above 0: pictures, style sheets and scripts from
+// successful responses that the server lets any cache store (not "Cache-Control: private" or
+// "no-store"); never the pages themselves. The main thread only asks the view for the bytes and
+// queues them; the cache's worker writes them.
 void record_in_url_cache(WebKitWebView* view, WebKitWebResource* resource,
                          WebKitURIRequest* request, gpointer unused);
 

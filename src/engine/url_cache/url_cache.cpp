@@ -142,6 +142,8 @@ sqlite3* UrlCache::open_index(bool create) {
     db_ = sqlite::open(index_file_.string(),
                        SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), kBusyTimeoutMs);
     sqlite::use_write_ahead_log(db_.get());
+    // What is deleted is overwritten, not left in free space: the addresses go with their entries.
+    exec(db_.get(), "PRAGMA secure_delete=ON");
     exec(db_.get(), kSchema);
     return db_.get();
 }
@@ -408,6 +410,8 @@ void UrlCache::clear_all() {
         use_index(
             [&] {
                 exec(db, "DELETE FROM entries");
+                // The log keeps the deleted addresses until a checkpoint: they go now.
+                exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
                 return true;
             },
             false);

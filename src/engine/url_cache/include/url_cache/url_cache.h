@@ -62,7 +62,8 @@ public:
     // True while a copy of this address is queued or being written: a Find made after it is done
     // finds it. The main loop is woken each time the worker is done with a batch.
     bool Pending(const std::string& url);
-    // Forgets every entry and removes the files, after what was recorded before; `done` runs on
+    // Forgets every entry and removes the files, after what was recorded before, leaving none of
+    // their addresses in the index's files (nor in its log); `done` runs on
     // the main thread when that is finished.
     void Clear(std::function<void()> done = {});
 
