@@ -1,5 +1,6 @@
 #include "url_cache_recorder.h"
 
+#include "base/gobject_ptr.h"
 #include "base/guarded.h"
 #include "base/settings.h"
 #include "url_cache/url_cache.h"
@@ -8,7 +9,9 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -127,7 +130,128 @@ void data_received(GObject* source, GAsyncResult* result, gpointer only_picture)
     settle(resource);
 }
 
-void resource_finished(WebKitWebResource* resource, gpointer) {
+// The resources of one view whose bytes are asked for once its page has loaded: while it loads,
+// each request for bytes is work for the web process, which is busy with the page itself. Kept on
+// the view, so that they go with it.
+class Waiting {
+public:
+    explicit Waiting(WebKitWebView* view) : view_(view) {
+        all().insert(this);
+        // A page that never ends its load does not hold the copies for ever.
+        timer_ = g_timeout_add_seconds(kLongestWaitSeconds, on_timeout, this);
+    }
+    ~Waiting() {
+        all().erase(this);
+        if (idle_)
+            g_source_remove(idle_);
+        if (timer_)
+            g_source_remove(timer_);
+    }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+    static Waiting& of(WebKitWebView* view) {
+        auto* waiting = static_cast<Waiting*>(g_object_get_data(G_OBJECT(view), kWaitingKey));
+        if (!waiting) {
+            waiting = new Waiting(view);
+            g_object_set_data_full(G_OBJECT(view), kWaitingKey, waiting,
+                                   [](gpointer data) { delete static_cast<Waiting*>(data); });
+            g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), nullptr);
+        }
+        return *waiting;
+    }
+
+    void add(WebKitWebResource* resource, bool only_picture) {
+        resources_.push_back({GObjectPtr<WebKitWebResource>::ref(resource), only_picture});
+        if (!webkit_web_view_is_loading(view_))
+            fetch_soon();
+    }
+
+    // A lookup waits for this address: its bytes are asked for now, loaded page or not.
+    static void hurry(const std::string& url) {
+        for (Waiting* waiting : all())
+            for (auto it = waiting->resources_.begin(); it != waiting->resources_.end(); ++it) {
+                const char* uri = webkit_web_resource_get_uri(it->resource.get());
+                if (uri && url == uri) {
+                    Resource resource = std::move(*it);
+                    waiting->resources_.erase(it);
+                    fetch(resource);
+                    return;
+                }
+            }
+    }
+
+private:
+    struct Resource {
+        GObjectPtr<WebKitWebResource> resource;
+        bool only_picture;
+    };
+
+    static constexpr const char* kWaitingKey = "zelvane-url-cache-waiting";
+    static constexpr guint kLongestWaitSeconds = 10;
+    // Asked for at a time: the window keeps answering meanwhile.
+    static constexpr std::size_t kSlice = 64;
+
+    static std::set<Waiting*>& all() {
+        static std::set<Waiting*> waiting;
+        return waiting;
+    }
+
+    static void fetch(Resource& r) {
+        webkit_web_resource_get_data(r.resource.get(), nullptr, data_received,
+                                     GINT_TO_POINTER(r.only_picture));
+    }
+
+    static void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+        guarded([&] {
+            if (event == WEBKIT_LOAD_FINISHED)
+                of(view).fetch_soon();
+            // The page that holds the bytes is about to go: they are asked for before it does.
+            else if (event == WEBKIT_LOAD_STARTED)
+                while (of(view).fetch_slice()) {
+                }
+        });
+    }
+
+    static gboolean on_timeout(gpointer data) {
+        auto* waiting = static_cast<Waiting*>(data);
+        waiting->timer_ = 0;
+        guarded([&] { waiting->fetch_soon(); });
+        return G_SOURCE_REMOVE;
+    }
+
+    // After what the window has to draw and answer.
+    void fetch_soon() {
+        if (!idle_ && !resources_.empty())
+            idle_ = g_idle_add_full(G_PRIORITY_LOW, on_idle, this, nullptr);
+    }
+
+    static gboolean on_idle(gpointer data) {
+        auto* waiting = static_cast<Waiting*>(data);
+        bool more = false;
+        guarded([&] { more = waiting->fetch_slice(); });
+        if (!more)
+            waiting->idle_ = 0;
+        return more ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    }
+
+    // True while more wait.
+    bool fetch_slice() {
+        for (std::size_t n = 0; n < kSlice && !resources_.empty(); ++n) {
+            Resource resource = std::move(resources_.front());
+            resources_.pop_front();
+            fetch(resource);
+        }
+        return !resources_.empty();
+    }
+
+    WebKitWebView* view_; // owns this
+    std::deque<Resource> resources_;
+    guint idle_ = 0;
+    guint timer_ = 0;
+};
+
+void resource_finished(WebKitWebResource* resource, gpointer view) {
     WebKitURIResponse* response = webkit_web_resource_get_response(resource);
     Kind kind = response ? kind_of(webkit_uri_response_get_mime_type(response)) : Kind::NotKept;
     if (cap_bytes() <= 0 || kind == Kind::NotKept || !keepable(response) ||
@@ -141,23 +265,29 @@ void resource_finished(WebKitWebResource* resource, gpointer) {
         settle(resource);
         return;
     }
-    webkit_web_resource_get_data(resource, nullptr, data_received,
-                                 GINT_TO_POINTER(kind == Kind::KeptIfPicture));
+    Waiting::of(WEBKIT_WEB_VIEW(view)).add(resource, kind == Kind::KeptIfPicture);
 }
 
 } // namespace
 
-void record_in_url_cache(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest* request,
-                         gpointer) {
+void record_in_url_cache(WebKitWebView* view, WebKitWebResource* resource,
+                         WebKitURIRequest* request, gpointer) {
     const char* uri = webkit_uri_request_get_uri(request);
     if (cap_bytes() <= 0 || !is_web_address(uri))
         return;
     mark(resource, uri);
-    g_signal_connect(resource, "finished", G_CALLBACK(resource_finished), nullptr);
+    // Disconnected when the view goes first.
+    g_signal_connect_object(resource, "finished", G_CALLBACK(resource_finished), view,
+                            GConnectFlags(0));
 }
 
 bool url_fetch_pending(const std::string& url) {
     return fetching.contains(url);
+}
+
+void hurry_url_fetch(const std::string& url) {
+    if (fetching.contains(url))
+        Waiting::hurry(url);
 }
 
 } // namespace platform
