@@ -24,10 +24,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -183,6 +186,71 @@ std::string machine_load() {
     return one + " (1 min), " + five + " (5 min)";
 }
 
+// Serves the heavy page from a thread of its own, as a server in another process would: the
+// browser's main thread is not also the server's, so what the browser does there does not slow
+// the answers.
+class ServerThread {
+public:
+    ServerThread() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
+        thread_ = std::thread([this] {
+            g_main_context_push_thread_default(context_);
+            g_main_loop_run(loop_);
+            g_main_context_pop_thread_default(context_);
+        });
+        call([this] {
+            site_ = std::make_unique<TestServer>(std::filesystem::path());
+            other_ = std::make_unique<TestServer>(std::filesystem::path());
+            page_ = bench::serve_heavy_page(*site_, *other_);
+        });
+    }
+    ~ServerThread() {
+        call([this] {
+            site_.reset();
+            other_.reset();
+        });
+        g_main_loop_quit(loop_);
+        thread_.join();
+        g_main_loop_unref(loop_);
+        g_main_context_unref(context_);
+    }
+    ServerThread(const ServerThread&) = delete;
+    ServerThread& operator=(const ServerThread&) = delete;
+
+    const bench::HeavyPage& page() const { return page_; }
+    int request_count(const std::string& path) {
+        int count = 0;
+        call([&] { count = site_->request_count(path); });
+        return count;
+    }
+
+private:
+    // Runs `work` on the server's thread and waits for it.
+    void call(const std::function<void()>& work) {
+        std::promise<void> done;
+        struct Call {
+            const std::function<void()>* work;
+            std::promise<void>* done;
+        } c{&work, &done};
+        g_main_context_invoke(
+            context_,
+            [](gpointer data) -> gboolean {
+                auto* c = static_cast<Call*>(data);
+                (*c->work)();
+                c->done->set_value();
+                return G_SOURCE_REMOVE;
+            },
+            &c);
+        done.get_future().wait();
+    }
+
+    GMainContext* context_;
+    GMainLoop* loop_;
+    std::thread thread_;
+    std::unique_ptr<TestServer> site_;
+    std::unique_ptr<TestServer> other_;
+    bench::HeavyPage page_;
+};
+
 // One load of a fresh copy of the heavy page.
 struct Run {
     double load_ms = 0;     // Navigate until the page, its frames and its pictures have loaded
@@ -196,9 +264,8 @@ struct Run {
 // picture recorded anew).
 Run one_run(bool record) {
     set_cache_megabytes(record ? 512 : 0);
-    TestServer run_site{std::filesystem::path()};
-    TestServer run_other{std::filesystem::path()};
-    bench::HeavyPage run_page = bench::serve_heavy_page(run_site, run_other);
+    ServerThread server;
+    const bench::HeavyPage& run_page = server.page();
     Run run;
     {
         Tab tab;
@@ -217,7 +284,7 @@ Run one_run(bool record) {
         testing_support::run_for(std::chrono::milliseconds(300));
         run.cpu_s = bench::tree_cpu_seconds() - cpu_before;
         for (const std::string& url : run_page.images)
-            if (run_site.request_count(url.substr(url.find("/heavy/"))) != 1)
+            if (server.request_count(url.substr(url.find("/heavy/"))) != 1)
                 throw std::runtime_error("a picture was asked for more than once: " + url);
     }
     testing_support::run_for(std::chrono::milliseconds(200));
