@@ -135,11 +135,7 @@ void data_received(GObject* source, GAsyncResult* result, gpointer only_picture)
 // the view, so that they go with it.
 class Waiting {
 public:
-    explicit Waiting(WebKitWebView* view) : view_(view) {
-        all().insert(this);
-        // A page that never ends its load does not hold the copies for ever.
-        timer_ = g_timeout_add_seconds(kLongestWaitSeconds, on_timeout, this);
-    }
+    explicit Waiting(WebKitWebView* view) : view_(view) { all().insert(this); }
     ~Waiting() {
         all().erase(this);
         if (idle_)
@@ -165,6 +161,9 @@ public:
         resources_.push_back({GObjectPtr<WebKitWebResource>::ref(resource), only_picture});
         if (!webkit_web_view_is_loading(view_))
             fetch_soon();
+        // A page that never ends its load does not hold the copies for ever.
+        else if (!timer_)
+            timer_ = g_timeout_add_seconds(kLongestWaitSeconds, on_timeout, this);
     }
 
     // A lookup waits for this address: its bytes are asked for now, loaded page or not.

@@ -239,6 +239,23 @@ TEST_F(UrlCacheTest, ALookupAsSoonAsThePageIsCompleteWaitsForCopiesOnTheirWay) {
     EXPECT_FALSE(cached(server.url("/soon/never.png")));
 }
 
+// The bytes are asked for once the page has loaded; a lookup does not wait for that.
+TEST_F(UrlCacheTest, ALookupWhileThePageStillLoadsFindsAPictureThatHasArrived) {
+    serve_picture("/early.png", png("early"));
+    server.route("/late.png", [](const Request&) {
+        return Response{.content_type = "image/png", .body = png("late"), .delay = 30s};
+    });
+    serve_page("/loading.html", {"/early.png", "/late.png"});
+    browser->Navigate(server.url("/loading.html"));
+    ASSERT_TRUE(run_until([&] {
+        return server.request_count("/early.png") == 1 && server.request_count("/late.png") == 1;
+    }));
+    run_for(300ms); // the early picture's load ends
+    ASSERT_TRUE(browser->Busy());
+    EXPECT_EQ(read_file(local_file(server.url("/early.png"))), png("early"));
+    browser->Stop();
+}
+
 TEST_F(UrlCacheTest, AddressesCompareExactly) {
     serve_picture("/Pics/Photo.png", png("photo"));
     serve_page("/dir/", {"/Pics/Photo.png?size=2"});
