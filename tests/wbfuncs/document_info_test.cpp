@@ -400,6 +400,86 @@ TEST_F(DocumentInfoTest, FormNameReadAsAnObjectValue) {
         EXPECT_FALSE(wbfuncs::IsObjectValue(platform::Json::parse(plain))) << plain;
 }
 
+// A page's markup can name its elements after the members the collectors read (a form named
+// "body" answers document.body, an input named "length" answers form.length): the views still
+// show the page as it is, never an empty view that looks like "no links" or "no forms".
+TEST_F(DocumentInfoTest, NamesInTheMarkupHideNothing) {
+    struct Case {
+        const char* what;
+        std::string markup;
+        Lines fields;           // the start of each line
+        std::string first_form; // the first node of the object tree
+    } cases[] = {
+        {"a form named body",
+         "<form name=body><input name=q></form>",
+         {"Name :q ;"},
+         "Form0: body"},
+        {"forms, length and elements",
+         "<form name=forms><input name=length><input name=elements></form>",
+         {"Name :length ;", "Name :elements ;"},
+         "Form0: forms"},
+        {"a form named links",
+         "<form name=links><input name=item></form>",
+         {"Name :item ;"},
+         "Form0: links"},
+        {"a form named getElementsByTagName",
+         "<form name=getElementsByTagName><input name=a></form>",
+         {"Name :a ;"},
+         "Form0: getElementsByTagName"},
+        {"a form named childNodes",
+         "<form name=childNodes><input name=c></form>",
+         {"Name :c ;"},
+         "Form0: childNodes"},
+        {"images and URL", "<img name=images src=/pixel.png><img name=URL src=/pixel.png>", {}, ""},
+    };
+    for (const Case& c : cases) {
+        server.route("/named.html", [&c](const Request&) {
+            return Response{.body = "<!DOCTYPE html><body><a href=\"/real\">real</a>" + c.markup};
+        });
+        load(server.url("/named.html"));
+        Lines links;
+        wbfuncs::GetDocumentLinks(b(), links);
+        EXPECT_EQ(links, Lines{server.url("/real")}) << c.what;
+        Lines fields;
+        wbfuncs::GetDocumentFields(b(), fields);
+        ASSERT_EQ(fields.size(), c.fields.size()) << c.what;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            EXPECT_TRUE(fields[i].starts_with(c.fields[i])) << c.what << ": " << fields[i];
+        RecordedTree tree;
+        wbfuncs::FillObjectTree(tree, b());
+        Lines nodes = tree.lines();
+        if (c.first_form.empty())
+            EXPECT_EQ(nodes, Lines{}) << c.what;
+        else
+            EXPECT_TRUE(!nodes.empty() && nodes[0].starts_with(c.first_form + " "))
+                << c.what << ": " << (nodes.empty() ? "no nodes" : nodes[0]);
+        EXPECT_NE(wbfuncs::GetDocumentSource(browser->Document()).find("real</a>"),
+                  std::string::npos)
+            << c.what;
+        EXPECT_EQ(document().URL(), server.url("/named.html")) << c.what;
+    }
+    Lines images;
+    wbfuncs::GetDocumentImages(b(), images, {});
+    EXPECT_EQ(images, (Lines{"--url  :" + server.url("/pixel.png"),
+                             "--local:", "--url  :" + server.url("/pixel.png"), "--local:"}));
+}
+
+// A frame whose markup names an image "URL" is still listed at its own address.
+TEST_F(DocumentInfoTest, FrameAddressIsNotTheFramesMarkup) {
+    server.route("/named_frame.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><body><img name=URL src=/pixel.png>"
+                                "<form name=body></form><a href=/in-frame>f</a>"};
+    });
+    server.route("/holder.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><body><iframe src=/named_frame.html></iframe>"};
+    });
+    load_with_frames(server.url("/holder.html"), 1);
+    EXPECT_EQ(list_frames(), Lines{server.url("/named_frame.html")});
+    Lines links;
+    wbfuncs::GetDocumentLinks(b(), links);
+    EXPECT_EQ(links, Lines{server.url("/in-frame")});
+}
+
 TEST_F(DocumentInfoTest, CollectorsWithoutABrowserOrDocumentLeaveNothing) {
     Lines items{"previous"};
     wbfuncs::GetDocumentLinks(nullptr, items);
