@@ -65,11 +65,13 @@ zelvane.define((shared) => {
             return markup;
         },
         // The document's own links; a document whose body is not a BODY element (a frameset)
-        // has none of its own.
+        // has none of its own. The body of an XHTML document is one too, whatever the case of
+        // its tag.
         links() {
             return itemsUntilError((items) => {
                 const body = member(document, "body", "body");
-                if (text(member(body, "tagName", "tagName")) === "BODY") {
+                const tag = text(member(body, "tagName", "tagName"));
+                if (tag === "BODY" || body instanceof HTMLBodyElement) {
                     const links = member(document, "links", "links");
                     const count = member(links, "length", "length");
                     for (let k = 0; k < count; k++) {

@@ -480,6 +480,76 @@ TEST_F(DocumentInfoTest, FrameAddressIsNotTheFramesMarkup) {
     EXPECT_EQ(links, Lines{server.url("/in-frame")});
 }
 
+// Documents whose pages may run no scripts: frames sandboxed without allow-scripts (ours cannot
+// run there either) are listed in Frames, and Links says in their place that they were not read;
+// a top document served with "Content-Security-Policy: sandbox" is read like any other.
+TEST_F(DocumentInfoTest, DocumentsThatMayRunNoScriptsAreNotDroppedSilently) {
+    server.route("/sandboxes.html", [this](const Request&) {
+        return Response{.body = "<!DOCTYPE html><body><a href=/own>own</a>"
+                                "<iframe name=s1 sandbox src=/leaf.html?s1></iframe>"
+                                "<iframe name=open src=/leaf.html?open></iframe>"
+                                "<iframe name=s2 sandbox=allow-same-origin src=" +
+                                other.url("/leaf.html?s2") +
+                                "></iframe>"
+                                "<iframe name=scripts sandbox=allow-scripts src=/leaf.html?scripts>"
+                                "</iframe>"};
+    });
+    load(server.url("/sandboxes.html"));
+    ASSERT_TRUE(run_until([&] {
+        return server.request_count("/leaf.html") == 3 && other.request_count("/leaf.html") == 1;
+    }));
+    ASSERT_TRUE(wait_complete());
+    const std::string s1 = server.url("/leaf.html?s1");
+    const std::string s2 = other.url("/leaf.html?s2");
+    EXPECT_EQ(list_frames(),
+              (Lines{s1, server.url("/leaf.html?open"), s2, server.url("/leaf.html?scripts")}));
+    Lines links;
+    wbfuncs::GetDocumentLinks(b(), links);
+    const std::string why =
+        "The frame is sandboxed: its page may run no scripts, so its document cannot be read";
+    EXPECT_EQ(links,
+              (Lines{server.url("/own"), "[" + why + ": " + s1 + "]", server.url("/leaf-open"),
+                     "[" + why + ": " + s2 + "]", server.url("/leaf-scripts")}));
+
+    server.route("/csp.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><title>Walled</title><body><a href=/walled>w</a>"
+                                "<form name=f><input name=q value=v></form>"
+                                "<iframe src=/leaf.html?inside></iframe>",
+                        .headers = {{"Content-Security-Policy", "sandbox"}}};
+    });
+    load(server.url("/csp.html"));
+    ASSERT_TRUE(wait_complete());
+    links.clear();
+    wbfuncs::GetDocumentLinks(b(), links);
+    EXPECT_EQ(links, (Lines{server.url("/walled"),
+                            "[" + why + ": " + server.url("/leaf.html?inside") + "]"}));
+    Lines fields;
+    wbfuncs::GetDocumentFields(b(), fields);
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_TRUE(fields[0].starts_with("Name :q ;")) << fields[0];
+    EXPECT_NE(wbfuncs::GetDocumentSource(browser->Document()).find("walled"), std::string::npos);
+    EXPECT_EQ(document().URL(), server.url("/csp.html"));
+}
+
+// An XHTML frame is an HTML document for every view, and the frames it holds are listed.
+TEST_F(DocumentInfoTest, XhtmlFrameIsAnHtmlDocumentWithItsFrames) {
+    server.route("/page.xhtml", [](const Request&) {
+        return Response{.content_type = "application/xhtml+xml",
+                        .body =
+                            "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                            "<body><a href=\"/in-xhtml\">x</a>"
+                            "<iframe src=\"/leaf.html?child\"></iframe></body></html>"};
+    });
+    server.route("/holds_xhtml.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><body><iframe src=/page.xhtml></iframe>"};
+    });
+    load_with_frames(server.url("/holds_xhtml.html"), 2);
+    EXPECT_EQ(list_frames(), (Lines{server.url("/page.xhtml"), server.url("/leaf.html?child")}));
+    Lines links;
+    wbfuncs::GetDocumentLinks(b(), links);
+    EXPECT_EQ(links, (Lines{server.url("/in-xhtml"), server.url("/leaf-child")}));
+}
+
 TEST_F(DocumentInfoTest, CollectorsWithoutABrowserOrDocumentLeaveNothing) {
     Lines items{"previous"};
     wbfuncs::GetDocumentLinks(nullptr, items);

@@ -158,6 +158,12 @@ var zelvane = (() => {
         return findMember(object, name) !== null;
     }
 
+    // An HTML document for every view: what the engine shows as one (text, pictures and media
+    // included), and a document of XHTML, which the engine makes an XML document.
+    function isHtml(doc) {
+        return doc instanceof HTMLDocument || member(doc, "contentType") === "application/xhtml+xml";
+    }
+
     // Writes a member through its interface's setter; a member no interface defines is written
     // on the object.
     function setMember(object, name, value) {
@@ -246,6 +252,39 @@ var zelvane = (() => {
         return path.reverse();
     }
 
+    // The frames this document holds, in the order of its frames, as their elements give them:
+    // a walk lists by these the frames whose documents it cannot read (a sandboxed frame runs no
+    // script, ours included). The frames of a sandboxed document (an opaque origin: one served
+    // with "Content-Security-Policy: sandbox") are sandboxed as it is.
+    function childFrames() {
+        const count = member(window, "length");
+        if (!count) return [];
+        const inSandbox = member(window, "origin") === "null";
+        const elements = new Map();
+        for (const element of callMember(document, "querySelectorAll", "iframe, frame, object")) {
+            const content = member(element, "contentWindow");
+            if (content) elements.set(content, element);
+        }
+        const frames = [];
+        for (let i = 0; i < count; i++) {
+            const element = elements.get(window[i]);
+            if (element === undefined) {
+                frames.push({ name: "", url: "", sandboxed: false });
+                continue;
+            }
+            const sandbox = hasMember(element, "sandbox") ? member(element, "sandbox") : null;
+            let url = String(member(element, hasMember(element, "src") ? "src" : "data") || "");
+            if (url === "" && callMember(element, "hasAttribute", "srcdoc")) url = "about:srcdoc";
+            frames.push({
+                name: callMember(element, "getAttribute", "name") || "",
+                url,
+                sandboxed: inSandbox || (callMember(element, "hasAttribute", "sandbox") &&
+                    !(sandbox && sandbox.contains("allow-scripts"))),
+            });
+        }
+        return frames;
+    }
+
     function envelope(ok, payload) {
         return ok ? { ok: true, value: payload, doc: documentId }
             : { ok: false, error: payload, doc: documentId };
@@ -290,6 +329,12 @@ var zelvane = (() => {
             return answer instanceof Promise ? answer.then((a) => JSON.stringify(a))
                 : JSON.stringify(answer);
         },
+        // As invoke, for the web process module where the engine refuses the browser's own
+        // scripts in the document: at once, so only operations that answer at once; `releases`
+        // comes as JSON text, "" for none.
+        invokeNow(name, argumentsJson, doc, releases) {
+            return JSON.stringify(run(name, argumentsJson, doc, releases ? JSON.parse(releases) : null, false));
+        },
         // What a walk of the page's frames learns of this frame's document, with the answer of
         // the operation when one is named (for the document `doc` only, when given).
         frameReport(name, argumentsJson, doc) {
@@ -297,8 +342,9 @@ var zelvane = (() => {
                 path: framePath(),
                 url: member(document, "URL"),
                 name: member(window, "name"),
-                html: document instanceof HTMLDocument,
+                html: isHtml(document),
                 doc: documentId,
+                frames: childFrames(),
                 answer: name ? run(name, argumentsJson, doc, null, false) : null,
             });
         },
