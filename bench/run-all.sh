@@ -16,7 +16,7 @@ fi
 
 # bench_in_process serves its pages with the tests' support library.
 cmake -S "$top" -B "$build" -DZELVANE_TESTS=ON -DZELVANE_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target zelvane bench_minimal_view bench_in_process bench_zone_lookup bench_shell_favorites bench_shell_history \
+cmake --build "$build" -j2 --target zelvane bench_minimal_view bench_in_process bench_zone_lookup bench_shell_favorites bench_shell_history bench_shell_bookmarks \
   bench_json_parse bench_url_cache bench_document_views bench_extras
 
 status=0
@@ -35,6 +35,9 @@ echo
 echo "== Favorites and history menus =="
 "$build/bench/bench_shell_favorites" || status=1
 "$build/bench/bench_shell_history" || status=1
+echo
+echo "== Bookmark files: import and export, well-formed and hostile =="
+"$build/bench/bench_shell_bookmarks" || status=1
 echo
 echo "== URL cache: lookups, and the heavy page recorded or not =="
 "$build/bench/bench_url_cache" || status=1

@@ -1,6 +1,8 @@
 // Importing and exporting a large bookmark file: 5 MB of the Netscape format with nested folders,
 // links with dates and icons as browsers write them, titles that repeat (many "Home" pages) and
 // the tag case of both upper- and lower-case writers. Import must grow linearly with the file.
+// Then hostile files of the same sizes: links never closed, folders never closed, a title or an
+// address that never ends, a tag that never ends, one title over and over.
 
 #include "bench_env.h"
 #include "shell_bench.h"
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,6 +70,50 @@ std::string bookmark_file(std::size_t bytes, bool lower) {
     return html;
 }
 
+// A hostile file of about `bytes`: `head`, then `unit(n)` for n = 0, 1, ... until the size is
+// reached, then `tail`.
+struct Hostile {
+    const char* name;
+    std::string head;
+    std::function<std::string(int)> unit;
+    std::string tail;
+    bool few_links; // the file adds a handful of favorites whatever its size
+};
+
+std::string hostile_file(const Hostile& shape, std::size_t bytes) {
+    std::string html = shape.head;
+    for (int n = 0; html.size() < bytes; ++n)
+        html += shape.unit(n);
+    return html + shape.tail;
+}
+
+const std::string kHead = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+
+const Hostile kHostile[] = {
+    {"links never closed", kHead,
+     [](int n) {
+         return "<DT><A HREF=\"https://site" + std::to_string(n) + ".example/page\">Page " +
+                std::to_string(n) + "\n";
+     },
+     "", false},
+    {"folders never closed", kHead,
+     [](int n) {
+         std::string i = std::to_string(n);
+         return "<DT><H3>Folder " + i + "\n<DL><p>\n<DT><A HREF=\"https://site" + i +
+                ".example/\">Link " + i + "\n";
+     },
+     "", false},
+    {"one title repeated", kHead,
+     [](int) { return std::string("<DT><A HREF=\"https://home.example/\">Home</A>\n"); }, "",
+     false},
+    {"a title that never ends", kHead + "<DT><A HREF=\"https://a.example/\">",
+     [](int) { return std::string("Words &amp; more &x &#1234 <B>bold</B> &&& "); }, "", true},
+    {"an address that never ends", kHead + "<DT><A HREF=\"https://a.example/?",
+     [](int) { return std::string("a=1&b&amp;c&#x20&"); }, "\">Long</A>\n", true},
+    {"a tag that never ends", kHead + "<DT><A HREF=\"https://a.example/\" ",
+     [](int n) { return "ADD_DATE=\"" + std::to_string(n) + "\" ICON='x' "; }, "", true},
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +122,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--mb") == 0)
             megabytes = std::atof(argv[i + 1]);
+    // Each figure as soon as it is measured, also into a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bench::PrivateHome home;
     const std::filesystem::path folders = std::filesystem::path(std::getenv("HOME")) / "imports";
 
@@ -120,5 +169,43 @@ int main(int argc, char** argv) {
     std::printf("bookmarks import: %.1f MB in %.0f ms at worst (target < 1000 ms for 5 MB); "
                 "five times the bytes took %.1f times as long (linear: about 5)\n",
                 megabytes, worst, medians[0] / medians[2]);
-    return worst < 1000 ? 0 : 1;
+    bool met = worst < 1000;
+
+    // The hostile files, at 680 KB (the size of a file of links never closed that took 18.6 s
+    // and left 12,388 favorites), then at two sizes five times apart: the full size for files of
+    // a handful of favorites; for files packed with links, 1 MB and a fifth of it. Every favorite
+    // is a file of its own, and 5 MB of such links are 100,000 files, which the disk alone takes
+    // seconds to create: those figures are given per favorite.
+    for (const Hostile& shape : kHostile) {
+        std::vector<double> times;
+        std::vector<int> added;
+        double large = shape.few_links ? megabytes : 1;
+        for (double size : {0.68, large / 5, large}) {
+            std::string html = hostile_file(shape, static_cast<std::size_t>(size * 1024 * 1024));
+            int run_number = 0;
+            platform::BookmarkImport result;
+            auto import = shell_bench::time_runs(
+                kRuns,
+                [&] {
+                    auto target = folders / std::to_string(run_number++);
+                    std::filesystem::create_directories(target);
+                },
+                [&] {
+                    result =
+                        platform::ImportBookmarks(html, folders / std::to_string(run_number - 1));
+                });
+            times.push_back(bench::percentile(import, 0.5));
+            added.push_back(result.added);
+            std::filesystem::remove_all(folders);
+        }
+        double growth = times[2] / std::max(times[1], 0.01);
+        std::printf("hostile import, %s: 0.68 MB %.0f ms (%d favorites), %.1f MB %.0f ms, %.1f MB "
+                    "%.0f ms (%d favorites, %.1f us each); five times the bytes took %.1f times "
+                    "as long\n",
+                    shape.name, times[0], added[0], large / 5, times[1], large, times[2], added[2],
+                    added[2] ? times[2] * 1000 / added[2] : 0.0, growth);
+        // Linear (about 5; quadratic would be about 25); a handful of favorites in under 1 s.
+        met = met && growth < 8 && (!shape.few_links || times[2] < 1000);
+    }
+    return met ? 0 : 1;
 }

@@ -2,7 +2,10 @@
 
 #include "app/main_window.h"
 
+#include "base/errors.h"
 #include "wbfuncs/load_html.h"
+
+#include <glib.h>
 
 TfrmAddHTML* frmAddHTML = nullptr;
 
@@ -79,6 +82,13 @@ void TfrmAddHTML::Button2Click() {
     auto body = document->as_html_document().body();
     if (!body)
         return;
+    // The body of a page made of frames is its FRAMESET, which drops whatever is added to it:
+    // the text would vanish without a word.
+    if (g_ascii_strcasecmp(body->tagName().c_str(), "FRAMESET") == 0)
+        throw platform::Error(
+            "The HTML was not added: the first tab's page is made of frames, and such a page has "
+            "no body to add it to. Open a page with a body in the first tab, or use \"Load HTML "
+            "Code\" to make the HTML a page of its own.");
     body->invoke("insertAdjacentHTML", {platform::Json("BeforeEnd"), platform::Json(MemoText())});
 }
 

@@ -53,8 +53,10 @@ void TfrmMyBrowser::WebBrowser1CommandStateChange(platform::WebBrowser& Sender, 
     }
 }
 
-void TfrmMyBrowser::WebBrowser1DownloadBegin(platform::WebBrowser&) {
+void TfrmMyBrowser::WebBrowser1DownloadBegin(platform::WebBrowser& Sender) {
     AddToEventLog("OnDownloadBegin");
+    // The page a note spoke of is going.
+    clear_status_note_of(&Sender);
 }
 
 void TfrmMyBrowser::WebBrowser1DownloadComplete(platform::WebBrowser&) {

@@ -102,16 +102,8 @@ int RunDump(const std::string& view, const std::string& url) {
     auto window = TfrmMyBrowser::Create(url);
     bool complete = false;
     sigc::connection done = window->OnMainDocumentComplete([&complete] { complete = true; });
-    bool timed_out = false;
-    sigc::connection bound = Glib::signal_timeout().connect_seconds(
-        [&timed_out] {
-            timed_out = true;
-            return false;
-        },
-        static_cast<unsigned>(kLoadBound.count()));
-    platform::wait_until([&] { return complete || timed_out; });
+    platform::wait_until([&] { return complete; }, kLoadBound);
     done.disconnect();
-    bound.disconnect();
 
     int status = 0;
     TfrmMyBrowser::BrowserPtr browser = window->MainBrowser();

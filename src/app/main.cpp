@@ -28,12 +28,12 @@ int main(int argc, char** argv) {
         std::cout << "Zelvane " << ZELVANE_VERSION << "\n";
         return 0;
     }
-    if (!options.dump_view.empty())
+    if (options.dump)
         platform::run_with_display(argc, argv, "ZELVANE_DUMP_XVFB_STARTED");
     platform::use_usable_base_folders();
     Glib::set_application_name("Zelvane Demo");
     Gtk::Main kit(argc, argv, false);
-    if (!options.dump_view.empty()) {
+    if (options.dump) {
         InstallErrorHandler();
         return RunDump(options.dump_view, options.address);
     }

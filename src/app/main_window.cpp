@@ -10,6 +10,17 @@
 
 TfrmMyBrowser* frmMyBrowser = nullptr;
 
+namespace {
+// Hides the tabs of every notebook in the widget's tree (see remove_tab).
+void hide_notebook_tabs(Gtk::Widget& widget) {
+    if (auto* notebook = dynamic_cast<Gtk::Notebook*>(&widget))
+        notebook->set_show_tabs(false);
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
+        for (Gtk::Widget* child : container->get_children())
+            hide_notebook_tabs(*child);
+}
+} // namespace
+
 template <typename T> T* TfrmMyBrowser::find(const char* name) {
     // Asked first, so that a missing id is told once, by the error that names it.
     if (!gtk_builder_get_object(builder_->gobj(), name))
@@ -56,9 +67,11 @@ TfrmMyBrowser::TfrmMyBrowser(BaseObjectType* object, const Glib::RefPtr<Gtk::Bui
     FormCreate();
     // Only a window that was made is the one the dialogs reach.
     frmMyBrowser = this;
+    SetPageErrorLine([this](const std::string& text) { ShowStatusNote(text); });
 }
 
 TfrmMyBrowser::~TfrmMyBrowser() {
+    SetPageErrorLine(nullptr);
     FormDestroy();
     if (frmMyBrowser == this)
         frmMyBrowser = nullptr;
@@ -248,6 +261,9 @@ void TfrmMyBrowser::FormDestroy() {
                               nullptr);
         filter_installed_ = false;
     }
+    // The notebooks lose their pages as the window goes: as when a tab closes, GTK's
+    // accessibility then asks nothing of the leaving pages.
+    hide_notebook_tabs(*this);
     // A download the program does not finish leaves no partial file behind.
     platform::Downloads::instance().CancelAll();
     // Every view goes before the window, so that no web process outlives it.

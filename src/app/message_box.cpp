@@ -47,6 +47,17 @@ void InstallMessageBox() {
     platform::SetUserMessages(&box);
 }
 
+namespace {
+std::function<void(const std::string&)>& page_error_line() {
+    static std::function<void(const std::string&)> line;
+    return line;
+}
+} // namespace
+
+void SetPageErrorLine(std::function<void(const std::string&)> line) {
+    page_error_line() = std::move(line);
+}
+
 void InstallErrorHandler() {
     Glib::add_exception_handler([] { ReportCurrentException(); });
 }
@@ -59,8 +70,10 @@ void ReportCurrentException() {
         // The next document gets its own calls; nothing went wrong for the user.
     } catch (const platform::Error& e) {
         // A page that keeps failing in the same way (a hung page asked every second) is
-        // reported once.
+        // reported in a box once, and in the line each time.
         static std::set<std::pair<std::string, std::string>> reported;
+        if (!e.page().empty() && page_error_line())
+            page_error_line()(e.what());
         if (!e.page().empty() && !reported.emplace(e.page(), e.what()).second)
             return;
         ShowMessage(e.what(), MessageKind::Error);

@@ -13,11 +13,18 @@ void TfrmMyBrowser::btnSearchAndHighlightClick() {
     BrowserPtr browser = GetActiveBrowser();
     if (!browser)
         return;
+    // A count of an earlier search must not pass for this one's, whatever comes of it.
+    ClearStatusNote();
+    // A page still loading is not searched: its text is not all there yet.
+    if (browser->Busy()) {
+        ShowStatusNote("The page is still loading: search again once it has loaded");
+        return;
+    }
     auto marked = wbfuncs::SearchAndHighlight(browser, edSearchAndHighlight->get_text());
     if (!marked)
         return;
-    StatusPanel1->set_text(std::to_string(*marked) +
-                           (*marked == 1 ? " occurrence marked" : " occurrences marked"));
+    ShowStatusNote(std::to_string(*marked) +
+                   (*marked == 1 ? " occurrence marked" : " occurrences marked"));
 }
 
 bool TfrmMyBrowser::edSearchAndHighlightKeyPress(GdkEventKey* event) {
@@ -27,9 +34,14 @@ bool TfrmMyBrowser::edSearchAndHighlightKeyPress(GdkEventKey* event) {
     case GDK_KEY_ISO_Enter:
         btnSearchAndHighlightClick();
         return true;
-    case GDK_KEY_Escape:
-        wbfuncs::RemoveSearchMarks(GetActiveBrowser());
+    case GDK_KEY_Escape: {
+        ClearStatusNote();
+        const long removed = wbfuncs::RemoveSearchMarks(GetActiveBrowser());
+        if (removed > 0)
+            ShowStatusNote(std::to_string(removed) +
+                           (removed == 1 ? " mark removed" : " marks removed"));
         return true;
+    }
     default:
         return false;
     }

@@ -3,6 +3,8 @@
 #include "app/dump.h"
 #include "app/main_window.h"
 
+#include "engine/address.h"
+
 #include <gdkmm/pixbuf.h>
 
 #include <functional>
@@ -28,8 +30,10 @@ StartupOptions ParseStartupOptions(int argc, char** argv) {
         } else if (arg == "--dump") {
             if (i + 1 >= argc)
                 throw std::runtime_error("--dump needs a view");
+            options.dump = true;
             options.dump_view = argv[++i];
         } else if (arg.starts_with("--dump=")) {
+            options.dump = true;
             options.dump_view = arg.substr(7);
         } else if (arg == "--print-when-loaded") {
             options.print_when_loaded = true;
@@ -42,21 +46,25 @@ StartupOptions ParseStartupOptions(int argc, char** argv) {
             options.address = arg;
         }
     }
-    if (!options.show_help && !options.show_version && !options.dump_view.empty()) {
+    if (!options.show_help && !options.show_version && options.dump) {
+        if (options.dump_view.empty())
+            throw std::runtime_error("--dump needs the name of a view; the views are " +
+                                     DumpViewNames());
         if (!IsDumpView(options.dump_view))
             throw std::runtime_error("cannot dump the view '" + options.dump_view +
                                      "'; the views are " + DumpViewNames());
         if (options.address.empty())
             throw std::runtime_error("--dump needs the address of a page");
     }
+    options.address = platform::address_from_command_line(options.address);
     return options;
 }
 
 std::string StartupHelpText() {
     return "Usage: zelvane [OPTION]... [URL]\n"
            "A tabbed web browser and page inspector.\n"
-           "Opens URL (an address, a host name or a local file) in the first tab, or the home\n"
-           "page when none is given.\n\n"
+           "Opens URL (an address, a host name or the path of a local file) in the first tab,\n"
+           "or the home page when none is given.\n\n"
            "  -h, --help             show this help and exit\n"
            "  -v, --version          show the version and exit\n"
            "      --screenshot FILE  save a PNG picture of the window once the first page has\n"

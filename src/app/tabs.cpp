@@ -74,7 +74,7 @@ Gtk::Widget* TfrmMyBrowser::CreateBrowserTab(const std::string& URL, const std::
             browser->Close();
         browsers_.erase(sheet);
         if (PageControl->page_num(*sheet) >= 0)
-            PageControl->remove_page(*sheet);
+            remove_tab(*sheet);
         return nullptr;
     }
 }
@@ -169,8 +169,17 @@ void TfrmMyBrowser::CloseTab1Click() {
     browsers_.erase(page);
     FLastBrowser.reset();
     quiet_switch_ = true;
-    PageControl->remove_page(index);
+    remove_tab(*page);
     quiet_switch_ = false;
+}
+
+void TfrmMyBrowser::remove_tab(Gtk::Widget& page) {
+    // GTK's accessibility asks a page that leaves a notebook for its tab label once it has left,
+    // whenever an assistive technology listens, and logs a critical error each time; with the
+    // tabs hidden it does not ask. Nothing is drawn in between.
+    PageControl->set_show_tabs(false);
+    PageControl->remove_page(page);
+    PageControl->set_show_tabs(true);
 }
 
 void TfrmMyBrowser::PageControlChanging() {
@@ -179,6 +188,8 @@ void TfrmMyBrowser::PageControlChanging() {
 }
 
 void TfrmMyBrowser::PageControlChange() {
+    if (GetActiveBrowser() != status_note_browser_.lock())
+        ClearStatusNote();
     ToolbtnBack->set_sensitive(false);
     ToolBtnForward->set_sensitive(false);
     Gtk::Widget* page = ActivePage();
@@ -219,8 +230,12 @@ bool TfrmMyBrowser::PageControlMouseDown(GdkEventButton* event) {
     }
     if (hit < 0 || event->button != 3)
         return false;
-    activate_page_quietly(hit);
     Gtk::Widget* page = PageControl->get_nth_page(hit);
+    // The Document Info page gets its views the first time it shows, which a quiet activation
+    // does too: without them the page is empty and holds no browser for the commands.
+    if (PageTag(page) == kDocumentInfoTag)
+        BuildDocumentInfo();
+    activate_page_quietly(hit);
     CloseTab1->set_sensitive(PageTag(page) != kDocumentInfoTag && hit != 0);
     DuplicateTab1->set_sensitive(BrowserOfPage(page) != nullptr);
     if (PageTag(page) == kDocumentInfoTag)

@@ -47,7 +47,9 @@ std::optional<std::string> IniFile::Find(std::string_view section, std::string_v
     std::string_view rest = text_;
     bool in_section = false;
     while (!rest.empty()) {
-        auto end = rest.find('\n');
+        // A line ends at a line feed or a carriage return (CR LF, LF and old CR files alike): a
+        // value is never more than one line.
+        auto end = rest.find_first_of("\r\n");
         std::string_view line = trim(rest.substr(0, end));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         // A NUL ends the line's text, as it ends a string.

@@ -9,6 +9,31 @@
 namespace platform {
 namespace {
 
+// The length of the well-formed UTF-8 sequence at `at` (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF), or 0.
+std::size_t utf8_length(std::string_view text, std::size_t at) {
+    auto byte = [&](std::size_t i) {
+        return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u;
+    };
+    auto tail = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+    unsigned lead = byte(0);
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return tail(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        unsigned second = byte(1);
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0))
+            return 0;
+        return tail(1) && tail(2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        unsigned second = byte(1);
+        if ((lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
+            return 0;
+        return tail(1) && tail(2) && tail(3) ? 4 : 0;
+    }
+    return 0;
+}
+
 class Parser {
 public:
     explicit Parser(std::string_view text) : text_(text) {}
@@ -132,19 +157,57 @@ private:
         }
     }
 
+    // A \u escape of a surrogate pair is one character; a surrogate without its partner cannot
+    // be written as UTF-8 and becomes U+FFFD (JSON.stringify escapes the lone surrogates that
+    // page text may hold), and the escape after it is read on its own.
+    unsigned read_escaped_character() {
+        unsigned cp = read_hex4();
+        if (cp >= 0xDC00 && cp < 0xE000)
+            return 0xFFFD;
+        if (cp < 0xD800 || cp >= 0xDC00)
+            return cp;
+        if (text_.substr(pos_, 2) != "\\u")
+            return 0xFFFD;
+        std::size_t after_high = pos_;
+        pos_ += 2;
+        unsigned low = read_hex4();
+        if (low >= 0xDC00 && low < 0xE000)
+            return 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        pos_ = after_high;
+        return 0xFFFD;
+    }
+
     std::string parse_string() {
         ++pos_;
         std::string out;
         for (;;) {
+            // A run of plain ASCII is copied at once.
+            std::size_t start = pos_;
+            while (pos_ < text_.size()) {
+                auto c = static_cast<unsigned char>(text_[pos_]);
+                if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+                    break;
+                ++pos_;
+            }
+            out.append(text_, start, pos_ - start);
             if (pos_ >= text_.size())
                 fail("unterminated string");
-            char c = text_[pos_++];
-            if (c == '"')
+            auto c = static_cast<unsigned char>(text_[pos_]);
+            if (c == '"') {
+                ++pos_;
                 return out;
-            if (c != '\\') {
-                out += c;
+            }
+            if (c < 0x20)
+                fail("control character in a string");
+            if (c >= 0x80) {
+                std::size_t length = utf8_length(text_, pos_);
+                if (length == 0)
+                    fail("text that is not UTF-8");
+                out.append(text_, pos_, length);
+                pos_ += length;
                 continue;
             }
+            ++pos_;
             if (pos_ >= text_.size())
                 fail("unterminated escape");
             char e = text_[pos_++];
@@ -173,32 +236,59 @@ private:
             case 't':
                 out += '\t';
                 break;
-            case 'u': {
-                unsigned cp = read_hex4();
-                if (cp >= 0xD800 && cp < 0xDC00 && consume("\\u")) {
-                    unsigned low = read_hex4();
-                    if (low >= 0xDC00 && low < 0xE000)
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    else
-                        cp = 0xFFFD;
-                } else if (cp >= 0xD800 && cp < 0xE000) {
-                    cp = 0xFFFD; // a lone surrogate cannot be written as UTF-8
-                }
-                append_utf8(out, cp);
+            case 'u':
+                append_utf8(out, read_escaped_character());
                 break;
-            }
             default:
                 fail("bad escape");
             }
         }
     }
 
+    bool digit_at(std::size_t at) const {
+        return at < text_.size() && text_[at] >= '0' && text_[at] <= '9';
+    }
+    void skip_digits() {
+        while (digit_at(pos_))
+            ++pos_;
+    }
+
+    // Only the number grammar of JSON: no "+", no leading zeros, no ".5" or "1.", no inf, nan
+    // or hexadecimal, which the library's conversion would take.
     Json parse_number() {
+        std::size_t start = pos_;
+        if (pos_ < text_.size() && text_[pos_] == '-')
+            ++pos_;
+        if (!digit_at(pos_))
+            fail(pos_ == start ? "unexpected character" : "bad number");
+        if (text_[pos_] == '0') {
+            ++pos_;
+            if (digit_at(pos_))
+                fail("leading zero");
+        } else {
+            skip_digits();
+        }
+        if (pos_ < text_.size() && text_[pos_] == '.') {
+            ++pos_;
+            if (!digit_at(pos_))
+                fail("bad number");
+            skip_digits();
+        }
+        if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+            ++pos_;
+            if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-'))
+                ++pos_;
+            if (!digit_at(pos_))
+                fail("bad number");
+            skip_digits();
+        }
         double value = 0;
-        auto [end, ec] = std::from_chars(text_.data() + pos_, text_.data() + text_.size(), value);
-        if (ec != std::errc() || end == text_.data() + pos_)
-            fail("unexpected character");
-        pos_ = static_cast<size_t>(end - text_.data());
+        auto [end, ec] = std::from_chars(text_.data() + start, text_.data() + pos_, value);
+        // Beyond what a double holds, overflow or underflow: a page's numbers never are.
+        if (ec == std::errc::result_out_of_range)
+            fail("number out of range");
+        if (ec != std::errc() || end != text_.data() + pos_)
+            fail("bad number");
         return Json(value);
     }
 
@@ -206,9 +296,23 @@ private:
     size_t pos_ = 0;
 };
 
+// Always valid JSON: bytes of a string made in the program that are not UTF-8 become U+FFFD.
 void dump_string(std::string& out, const std::string& s) {
     out += '"';
-    for (unsigned char c : s) {
+    for (std::size_t at = 0; at < s.size();) {
+        auto c = static_cast<unsigned char>(s[at]);
+        if (c >= 0x80) {
+            std::size_t length = utf8_length(s, at);
+            if (length == 0) {
+                out += "\xEF\xBF\xBD";
+                ++at;
+            } else {
+                out.append(s, at, length);
+                at += length;
+            }
+            continue;
+        }
+        ++at;
         switch (c) {
         case '"':
             out += "\\\"";

@@ -3,7 +3,9 @@
 #include "places/file_info.h"
 
 #include <algorithm>
+#include <iterator>
 
+#include <glib.h>
 #include <glibmm/main.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separatormenuitem.h>
@@ -30,6 +32,19 @@ void TMenuItem::SetHint(const std::string& hint) {
     if (!hint.empty())
         set_tooltip_text(hint);
 }
+
+namespace {
+
+// The first characters of a caption, for the caption of a range of entries.
+std::string caption_start(const std::string& caption) {
+    constexpr glong kLongest = 30;
+    if (g_utf8_strlen(caption.c_str(), -1) <= kLongest)
+        return caption;
+    g_autofree char* start = g_utf8_substring(caption.c_str(), 0, kLongest);
+    return std::string(start) + "\u2026";
+}
+
+} // namespace
 
 TShellMenu::~TShellMenu() = default;
 
@@ -83,6 +98,10 @@ void TShellMenu::CreatePendingItems(Gtk::MenuItem* parent) {
     std::vector<PendingItem> items = std::move(waiting->second);
     pending_.erase(waiting);
     Gtk::Menu* menu = SubMenu(parent);
+    if (items.size() > kMostItemsInAMenu) {
+        AddRangeItems(menu, std::move(items));
+        return;
+    }
     for (PendingItem& waiting_item : items) {
         auto* item = Gtk::make_managed<TMenuItem>(waiting_item.caption);
         item->Tag = waiting_item.tag;
@@ -93,6 +112,25 @@ void TShellMenu::CreatePendingItems(Gtk::MenuItem* parent) {
             AddPlaceholderItem(item);
         menu->append(*item);
         item->show();
+    }
+}
+
+void TShellMenu::AddRangeItems(Gtk::Menu* menu, std::vector<PendingItem> items) {
+    std::size_t ranges =
+        std::min(kMostItemsInAMenu, (items.size() + kMostItemsInAMenu - 1) / kMostItemsInAMenu);
+    std::size_t per_range = (items.size() + ranges - 1) / ranges;
+    int folder_icon = platform::SystemSmallImages().IndexOf("folder");
+    for (std::size_t first = 0; first < items.size(); first += per_range) {
+        std::size_t end = std::min(items.size(), first + per_range);
+        auto* range =
+            Gtk::make_managed<TMenuItem>(caption_start(items[first].caption) + " \u2013 " +
+                                         caption_start(items[end - 1].caption));
+        range->SetImageIndex(folder_icon);
+        pending_[range].assign(std::make_move_iterator(items.begin() + static_cast<long>(first)),
+                               std::make_move_iterator(items.begin() + static_cast<long>(end)));
+        AddPlaceholderItem(range);
+        menu->append(*range);
+        range->show();
     }
 }
 

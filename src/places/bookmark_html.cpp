@@ -54,10 +54,12 @@ std::string unescape(std::string_view text) {
         if (amp == std::string_view::npos)
             break;
         text.remove_prefix(amp);
-        auto semicolon = text.find(';');
-        std::string_view entity = semicolon == std::string_view::npos || semicolon > 10
-                                      ? ""
-                                      : text.substr(1, semicolon - 1);
+        // An entity is short: the ";" is looked for only that far, or a text of many "&" and no
+        // ";" would be searched to its end from each of them.
+        constexpr std::size_t kLongestEntity = 10;
+        auto semicolon = text.substr(0, kLongestEntity + 1).find(';');
+        std::string_view entity =
+            semicolon == std::string_view::npos ? "" : text.substr(1, semicolon - 1);
         std::optional<gunichar> c;
         if (entity == "amp")
             c = '&';
@@ -206,9 +208,38 @@ std::string shortened(const std::string& name) {
     return std::string(cut) + "\u2026";
 }
 
-bool usable_address(const std::string& url) {
-    return !url.empty() && url.find_first_of("\r\n") == std::string::npos &&
-           g_uri_is_valid(url.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr);
+// The address a favorite is saved with, which reads back from its file exactly: blanks around it
+// dropped, bytes that are not UTF-8 (a file in another code page) percent-encoded. None when no
+// usable address is left: nothing, a control character inside (a NUL or a line break would cut
+// or split the file's line), or no URI.
+std::optional<std::string> usable_address(std::string_view href) {
+    constexpr std::string_view blanks = " \t\n\r\f\v";
+    auto start = href.find_first_not_of(blanks);
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    href = href.substr(start, href.find_last_not_of(blanks) - start + 1);
+    for (char c : href)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return std::nullopt;
+    std::string address;
+    while (!href.empty()) {
+        const char* end = nullptr;
+        bool valid = g_utf8_validate(href.data(), static_cast<gssize>(href.size()), &end);
+        auto length = static_cast<std::size_t>(end - href.data());
+        address.append(href.substr(0, length));
+        if (valid)
+            break;
+        char escaped[4];
+        g_snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(href[length]));
+        address += escaped;
+        href.remove_prefix(length + 1);
+    }
+    // Escapes are taken as they are: "%E9" of a Latin-1 address is as usable as "%C3%A9".
+    if (!g_uri_is_valid(address.c_str(),
+                        static_cast<GUriFlags>(G_URI_FLAGS_PARSE_RELAXED | G_URI_FLAGS_ENCODED),
+                        nullptr))
+        return std::nullopt;
+    return address;
 }
 
 // Writes the new internet shortcuts of one import. A name already taken gets a number, "name (2)",
@@ -371,11 +402,12 @@ BookmarkImport ImportBookmarks(std::string_view html, const std::filesystem::pat
         if (reading == Title::Heading) {
             heading = folders.back() / FavoriteFileName(text);
         } else if (reading == Title::Link) {
-            if (!usable_address(url)) {
+            std::optional<std::string> address = usable_address(url);
+            if (!address) {
                 skip(text.empty() ? url : text, "no usable address");
             } else {
                 try {
-                    writer.write(folders.back(), text.empty() ? url : text, url);
+                    writer.write(folders.back(), text.empty() ? *address : text, *address);
                     ++result.added;
                 } catch (const std::exception& error) {
                     skip(text.empty() ? url : text, error.what());

@@ -51,6 +51,15 @@ bool rename_no_replace(const std::filesystem::path& from, const std::filesystem:
     return true;
 }
 
+// The name an item is shown with: a favorite file's without its extension.
+std::string display_name(const std::string& file_name, bool is_folder) {
+    std::string name = file_name;
+    if (!is_folder)
+        name.resize(name.size() - shortcut_extension(name).size());
+    g_autofree char* shown = g_filename_display_name(name.c_str());
+    return shown;
+}
+
 void collect_folders(const std::filesystem::path& folder, int depth,
                      std::vector<std::filesystem::path>& into) {
     if (depth > kDeepestFolder)
@@ -120,24 +129,33 @@ WriteResult WriteInternetShortcut(const std::filesystem::path& file, const std::
 }
 
 FavoritesListing ListFavorites(const std::filesystem::path& folder) {
-    FavoritesListing listing;
+    // Each item's shown name, made once: sorting thousands of favorites compares each many times.
+    using Named = std::pair<std::string, std::filesystem::path>;
+    std::vector<Named> folders;
+    std::vector<Named> favorites;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         std::string name = entry.path().filename().string();
         std::error_code ignored;
         if (name.empty() || name.front() == '.')
             continue;
-        if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
-            listing.folders.push_back(entry.path());
-        else if (entry.is_regular_file(ignored) || entry.is_symlink(ignored))
-            listing.favorites.push_back(entry.path());
+        bool link = entry.is_symlink(ignored);
+        if (entry.is_directory(ignored) && !link)
+            folders.emplace_back(display_name(name, true), entry.path());
+        else if (entry.is_regular_file(ignored) || link)
+            favorites.emplace_back(display_name(name, false), entry.path());
     }
-    auto by_name = [](const auto& a, const auto& b) {
-        return NaturalCompare(FavoriteDisplayName(a), FavoriteDisplayName(b)) < 0;
+    auto sorted = [](std::vector<Named>& items) {
+        std::sort(items.begin(), items.end(), [](const Named& a, const Named& b) {
+            return NaturalCompare(a.first, b.first) < 0;
+        });
+        std::vector<std::filesystem::path> paths;
+        paths.reserve(items.size());
+        for (Named& item : items)
+            paths.push_back(std::move(item.second));
+        return paths;
     };
-    std::sort(listing.folders.begin(), listing.folders.end(), by_name);
-    std::sort(listing.favorites.begin(), listing.favorites.end(), by_name);
-    return listing;
+    return {sorted(folders), sorted(favorites)};
 }
 
 std::vector<std::filesystem::path> FavoriteFolders(const std::filesystem::path& root) {
@@ -203,12 +221,9 @@ void DeleteFavoritePermanently(const std::filesystem::path& item) {
 }
 
 std::string FavoriteDisplayName(const std::filesystem::path& item) {
-    std::string name = item.filename().string();
     struct stat info {};
-    if (lstat(item.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        name.resize(name.size() - shortcut_extension(name).size());
-    g_autofree char* shown = g_filename_display_name(name.c_str());
-    return shown;
+    return display_name(item.filename().string(),
+                        lstat(item.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
 }
 
 } // namespace platform

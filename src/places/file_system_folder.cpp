@@ -32,8 +32,9 @@ std::optional<EntryKind> kind_of(std::string_view item) {
     }
 }
 
+// The name after the kind; an item cut short (from outside) has none.
 std::string_view name_of(std::string_view item) {
-    return item.substr(1);
+    return item.empty() ? item : item.substr(1);
 }
 
 bool has_suffix(std::string_view name, std::string_view suffix) {

@@ -206,6 +206,8 @@ protected:
     }
     bool ChildIsFolder(std::string_view item) override { return is_range_item(item, kSite); }
     ItemDescription DescribeChild(std::string_view item) override {
+        if (!is_range_item(item, kSite))
+            return {"Folder", "folder"};
         return {"Folder", range_text(item).empty() ? "computer" : "network-server"};
     }
 

@@ -13,6 +13,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/buttonbox.h>
+#include <gtkmm/cellrenderertext.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/filechooserdialog.h>
 
@@ -41,6 +42,13 @@ OrganizeFavoritesDialog::OrganizeFavoritesDialog(Gtk::Window* parent, std::files
     Tree.set_model(store_);
     Tree.append_column("Name", columns_.name);
     Tree.set_headers_visible(false);
+    // Rows of one height, measured once: a view that measures each of 12,000 rows takes seconds to
+    // show them.
+    Tree.get_column(0)->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
+    Tree.get_column(0)->set_expand(true);
+    Tree.set_fixed_height_mode(true);
+    if (auto* text = dynamic_cast<Gtk::CellRendererText*>(Tree.get_column_cell_renderer(0)))
+        text->property_ellipsize() = Pango::ELLIPSIZE_END;
     scroller_.add(Tree);
     scroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
     scroller_.set_shadow_type(Gtk::SHADOW_IN);
@@ -74,25 +82,30 @@ OrganizeFavoritesDialog::OrganizeFavoritesDialog(Gtk::Window* parent, std::files
 void OrganizeFavoritesDialog::fill(const std::filesystem::path& folder,
                                    const Gtk::TreeNodeChildren* parent, int depth) {
     FavoritesListing listing = ListFavorites(folder);
+    // Rows are put in front, the last first: appending walks all the rows before it, which made a
+    // folder of 12,000 favorites take 9 s.
     auto add_row = [&](const std::filesystem::path& path, bool is_folder) {
-        auto row = parent ? *store_->append(*parent) : *store_->append();
+        auto row = parent ? *store_->prepend(*parent) : *store_->prepend();
         row[columns_.name] = FavoriteDisplayName(path);
         row[columns_.path] = path.string();
         row[columns_.folder] = is_folder;
         return row;
     };
-    for (const auto& sub : listing.folders) {
-        auto row = add_row(sub, true);
+    for (auto item = listing.favorites.rbegin(); item != listing.favorites.rend(); ++item)
+        add_row(*item, false);
+    for (auto sub = listing.folders.rbegin(); sub != listing.folders.rend(); ++sub) {
+        auto row = add_row(*sub, true);
         if (depth < kDeepestFolder)
-            fill(sub, &row.children(), depth + 1);
+            fill(*sub, &row.children(), depth + 1);
     }
-    for (const auto& item : listing.favorites)
-        add_row(item, false);
 }
 
 void OrganizeFavoritesDialog::Reload() {
+    // The view lets go of the rows while they are made, instead of following each one.
+    Tree.unset_model();
     store_->clear();
     fill(root_, nullptr, 0);
+    Tree.set_model(store_);
 }
 
 std::optional<std::filesystem::path> OrganizeFavoritesDialog::Selected() const {

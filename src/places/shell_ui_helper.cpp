@@ -84,11 +84,28 @@ std::optional<std::filesystem::path> ChooseBookmarkFile(Gtk::Window* parent, boo
     all->set_name("All files");
     all->add_pattern("*");
     chooser.add_filter(all);
-    if (!import)
-        chooser.set_current_name("bookmarks.html");
-    if (chooser.run() != Gtk::RESPONSE_OK)
-        return std::nullopt;
-    return std::filesystem::path(chooser.get_filename());
+    if (import) {
+        if (chooser.run() != Gtk::RESPONSE_OK)
+            return std::nullopt;
+        return std::filesystem::path(chooser.get_filename());
+    }
+    // The suggestion has no extension: GTK selects a name only up to its extension, so a whole
+    // name typed over it ("exported.html") would get a second one.
+    chooser.set_current_name("bookmarks");
+    for (;;) {
+        if (chooser.run() != Gtk::RESPONSE_OK)
+            return std::nullopt;
+        std::filesystem::path picked = chooser.get_filename();
+        if (picked.has_extension())
+            return picked;
+        std::filesystem::path named = picked;
+        named += ".html";
+        if (!g_file_test(named.c_str(), G_FILE_TEST_EXISTS))
+            return named;
+        // A file of the name with its extension exists: the chooser asks again under that name,
+        // so that replacing it is the user's choice.
+        chooser.set_current_name(named.filename().string());
+    }
 }
 
 } // namespace platform

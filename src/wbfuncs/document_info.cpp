@@ -96,7 +96,10 @@ bool visit_document(const platform::FrameDocument& document, const DocumentVisit
         return false;
     for (const platform::FrameDocument& frame : document.frames()) {
         if (!frame.is_html())
-            throw platform::InterfaceNotSupported();
+            throw platform::InterfaceNotSupported(
+                "the frame " + frame.URL() +
+                " shows a document that is not an HTML page, so the frames are read up to it "
+                "only. Open its address in a tab of its own to see it.");
         if (!visit_document(frame, visit))
             return false;
     }

@@ -16,7 +16,10 @@ std::optional<long> SearchAndHighlight(const BrowserPtr& browser, const std::str
     if (answer["noBody"].is_bool())
         return std::nullopt;
     if (answer["notBody"].is_bool())
-        throw platform::InterfaceNotSupported();
+        throw platform::InterfaceNotSupported(
+            "the page is made of frames and has no text of its own to search. Open the frame "
+            "you want in a tab of its own (Document Info > Frames lists their addresses) and "
+            "search there.");
     return static_cast<long>(answer["count"].as_number());
 }
 

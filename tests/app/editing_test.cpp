@@ -96,7 +96,11 @@ TEST_F(EditingTest, DesignModeWithoutAnHtmlDocument) {
         std::vector<std::string> messages;
     } cases[] = {
         {"a tab that never loaded", "", {}},
-        {"an XML document", server.url("/data.xml"), {"Interface not supported"}},
+        {"an XML document",
+         server.url("/data.xml"),
+         {"Interface not supported: the document shown is not an HTML page (it is "
+          "application/xml), and only an HTML page can be read or changed this way. View > "
+          "Source Code shows what it holds."}},
     };
     for (const Case& c : cases) {
         window->CreateBrowserTab(c.address, "Other");
@@ -182,6 +186,23 @@ TEST_F(EditingTest, AddHtmlGoesToTheFirstTabAndLoadToTheActiveOne) {
                   std::string(c.button) == "Button3" ? "about:blank" : second_address);
     }
     EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// A page made of frames has no body to add to: Add says so instead of dropping the text.
+TEST_F(EditingTest, AddOntoAPageOfFramesSaysWhyNothingWasAdded) {
+    server.route("/frameset.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><html><frameset cols=\"50%,50%\">"
+                                "<frame src=\"/page_a.html\"><frame></frameset></html>"};
+    });
+    load(main_browser(), server.url("/frameset.html"));
+    const std::string before = page(main_browser(), "document.documentElement.outerHTML");
+    add_html("Button2", "<p id=\"added\">added</p>");
+    EXPECT_EQ(messages,
+              std::vector<std::string>{
+                  "The HTML was not added: the first tab's page is made of frames, and such a "
+                  "page has no body to add it to. Open a page with a body in the first tab, or "
+                  "use \"Load HTML Code\" to make the HTML a page of its own."});
+    EXPECT_EQ(page(main_browser(), "document.documentElement.outerHTML"), before);
 }
 
 // The tab closed, or the program left, while Load waits for the blank document: the wait ends,

@@ -5,10 +5,13 @@
 #include "support/page_script.h"
 #include "support/xdo.h"
 
+#include "base/errors.h"
 #include "base/json.h"
 #include "base/main_loop.h"
 #include "engine/web_view.h"
 #include "wbfuncs/search.h"
+
+#include <gdk/gdkkeysyms.h>
 
 #include <chrono>
 #include <string>
@@ -113,7 +116,7 @@ TEST_F(ExtrasTest, HungPageIsToldOnce) {
     tick_box(true);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(window->Timer1Timer());
-    EXPECT_EQ(messages, std::vector<std::string>{"The page did not answer"});
+    EXPECT_EQ(messages, std::vector<std::string>{platform::PageDidNotAnswer::kBusy});
     EXPECT_EQ(fields(), std::vector<std::string>(7));
     window->ToolBtnStopClick();
     ASSERT_TRUE(run_until([&] { return !browser->Hung() && !browser->Busy(); }));
@@ -165,6 +168,87 @@ TEST_F(ExtrasTest, SearchFromTheBox) {
     xdo::key("Escape");
     EXPECT_TRUE(run_until([&] { return markup() == before; }));
     EXPECT_TRUE(messages.empty());
+}
+
+// The count in the status bar speaks of the page shown: Escape says how many marks went, a new
+// page takes the count away, and a search while a page loads says that it did nothing.
+TEST_F(ExtrasTest, TheSearchCountNeverOutlivesItsPage) {
+    server.route("/words.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><body><p>Word word <b>wo</b>rd</p>"};
+    });
+    server.route("/slow.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><body>word", .delay = std::chrono::seconds(2)};
+    });
+    auto* status = widget<Gtk::Label>("StatusPanel1");
+    auto search = [&](const std::string& text) {
+        widget<Gtk::Entry>("edSearchAndHighlight")->set_text(text);
+        widget<Gtk::Button>("btnSearchAndHighlight")->clicked();
+    };
+    GdkEventKey escape{};
+    escape.type = GDK_KEY_PRESS;
+    escape.keyval = GDK_KEY_Escape;
+
+    load(main_browser(), server.url("/words.html"));
+    search("word");
+    EXPECT_EQ(status->get_text(), "3 occurrences marked");
+    window->edSearchAndHighlightKeyPress(&escape);
+    EXPECT_EQ(status->get_text(), "3 marks removed");
+    window->edSearchAndHighlightKeyPress(&escape);
+    EXPECT_EQ(status->get_text(), "") << "no marks left to remove";
+    search("word");
+    EXPECT_EQ(status->get_text(), "3 occurrences marked");
+
+    load(main_browser(), server.url("/page_b.html"));
+    EXPECT_EQ(status->get_text(), "") << "the count of the page before";
+
+    search("page");
+    const std::string count = status->get_text();
+    ASSERT_TRUE(count.ends_with("marked")) << count;
+    main_browser()->Navigate(server.url("/slow.html"));
+    ASSERT_TRUE(run_until([&] { return main_browser()->Busy(); }));
+    search("word");
+    EXPECT_EQ(status->get_text(), "The page is still loading: search again once it has loaded");
+    ASSERT_TRUE(run_until([&] { return !main_browser()->Busy(); }));
+    search("word");
+    EXPECT_EQ(status->get_text(), "1 occurrence marked");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// A page that stopped answering leaves the views, search and design mode with nothing to show:
+// the first time in a box, and each time in the status bar, so that an empty list is not taken
+// for a page without links. Stop takes the note away with the page.
+TEST_F(ExtrasTest, AHungPageIsSaidEachTimeWithOneBox) {
+    server.route("/spin.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><body><p>spin</p><script>setTimeout(() => { " +
+                                script_marking("/spinning") + " while (true) {} }, 300)</script>"};
+    });
+    auto browser = main_browser();
+    load(browser, server.url("/spin.html"));
+    ASSERT_TRUE(run_until([&] { return server.request_count("/spinning") > 0; }));
+    auto* status = widget<Gtk::Label>("StatusPanel1");
+    const std::string said = platform::PageDidNotAnswer::kBusy;
+
+    user_switch_to(1); // Document Info, on its Source view
+    EXPECT_EQ(status->get_text(), said) << "Source";
+    auto* infos = widget<Gtk::Notebook>("PageControlInfos");
+    for (int view : {1, 2, 4, 5, 6}) {
+        status->set_text("");
+        infos->set_current_page(view);
+        EXPECT_EQ(status->get_text(), said) << "view " << view;
+    }
+    user_switch_to(0);
+    status->set_text("");
+    widget<Gtk::Entry>("edSearchAndHighlight")->set_text("spin");
+    widget<Gtk::Button>("btnSearchAndHighlight")->clicked();
+    EXPECT_EQ(status->get_text(), said) << "search";
+    status->set_text("");
+    widget<Gtk::CheckMenuItem>("DesignMode1")->activate();
+    EXPECT_EQ(status->get_text(), said) << "design mode";
+    EXPECT_EQ(messages, std::vector<std::string>{said});
+
+    window->ToolBtnStopClick();
+    ASSERT_TRUE(run_until([&] { return !browser->Hung() && !browser->Busy(); }));
+    EXPECT_EQ(status->get_text(), "");
 }
 
 } // namespace

@@ -136,7 +136,7 @@ TEST_F(HostileAppTest, HungPageIsToldOnceAndStopEndsIt) {
         }
     }
     ASSERT_TRUE(browser->Hung());
-    EXPECT_EQ(messages, std::vector<std::string>{"The page did not answer"});
+    EXPECT_EQ(messages, std::vector<std::string>{platform::PageDidNotAnswer::kBusy});
     EXPECT_TRUE(widget<Gtk::ToolButton>("ToolBtnStop")->get_sensitive());
     window->ToolBtnStopClick();
     ASSERT_TRUE(run_until([&] { return !browser->Hung() && !browser->Busy(); }));
@@ -160,7 +160,7 @@ TEST_F(HostileAppTest, MenuThatFailsToOpenLeavesNothingBehind) {
     ASSERT_TRUE(run_until([&] { return edit->get_submenu()->get_visible(); }));
     xdo::key("Escape");
     ASSERT_TRUE(run_until([&] { return !messages.empty(); }));
-    EXPECT_EQ(messages, std::vector<std::string>{"The page did not answer"});
+    EXPECT_EQ(messages, std::vector<std::string>{platform::PageDidNotAnswer::kDialog});
     EXPECT_FALSE(edit->get_submenu()->get_visible());
     EXPECT_EQ(gtk_grab_get_current(), nullptr);
     // Keys reach the address bar again.

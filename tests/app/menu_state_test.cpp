@@ -121,7 +121,10 @@ TEST_F(MenuStateTest, ADocumentThatIsNotHtmlFailsTheEditMenuAlone) {
     EXPECT_TRUE(messages.empty()) << "told while the menu shows";
     top_item(1)->get_submenu()->popdown();
     EXPECT_TRUE(run_until([&] { return !messages.empty(); }));
-    EXPECT_EQ(messages, std::vector<std::string>{"Interface not supported"});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].starts_with("Interface not supported: the document shown is not an "
+                                        "HTML page"))
+        << messages[0];
     EXPECT_EQ(widget<Gtk::MenuItem>("Copy1")->get_sensitive(), copy)
         << "the items keep their last states";
     EXPECT_FALSE(widget<Gtk::MenuItem>("SelectAll1")->get_sensitive());

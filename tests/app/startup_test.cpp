@@ -112,6 +112,8 @@ public:
     }
 
     const fs::path root, config, data, cache, tmp;
+    // The folder the program starts in; the test's own when empty.
+    fs::path cwd;
 
 private:
     // The program's own HOME and XDG folders; its output goes to out.txt and err.txt.
@@ -124,6 +126,8 @@ private:
                                        {"XDG_CACHE_HOME", &cache},
                                        {"TMPDIR", &tmp}})
             g_subprocess_launcher_setenv(launcher.get(), variable, value->c_str(), TRUE);
+        if (!cwd.empty())
+            g_subprocess_launcher_set_cwd(launcher.get(), cwd.c_str());
         g_subprocess_launcher_set_stdout_file_path(launcher.get(), (root / "out.txt").c_str());
         g_subprocess_launcher_set_stderr_file_path(launcher.get(), (root / "err.txt").c_str());
         g_subprocess_launcher_set_child_setup(
@@ -293,6 +297,10 @@ TEST(DumpTest, WrongViewsAndPagesThatDoNotLoadFailWithNothingOnStandardOutput) {
         const char* said; // on standard error
     } cases[] = {
         {{"--dump=pictures", server.url("/dump.html")}, 2, "cannot dump the view 'pictures'"},
+        {{"--dump=", server.url("/dump.html")},
+         2,
+         "--dump needs the name of a view; the views are links, frames,"},
+        {{"--dump", "", server.url("/dump.html")}, 2, "--dump needs the name of a view"},
         {{"--dump=links"}, 2, "needs the address"},
         {{"--dump=links", server.url("/missing.html")}, 0, ""},
         {{"--dump=links", "http://127.0.0.1:" + std::to_string(closed_port()) + "/refused"},
@@ -307,6 +315,38 @@ TEST(DumpTest, WrongViewsAndPagesThatDoNotLoadFailWithNothingOnStandardOutput) {
     }
     EXPECT_EQ(run.run_to_end({"--help"}), 0);
     EXPECT_NE(run.output().find("--dump=VIEW URL"), std::string::npos);
+}
+
+// A page named by its path, from the folder the program starts in or from the root, is that
+// local file.
+TEST(DumpTest, ALocalFileByItsPath) {
+    ProgramRun run("local-file");
+    run.cwd = run.root / "pages";
+    fs::create_directories(run.cwd);
+    std::ofstream(run.cwd / "plain.html")
+        << "<!DOCTYPE html><title>Plain</title><body><a href=\"other.html\">other</a>";
+    g_autofree char* folder = g_filename_to_uri(run.cwd.c_str(), nullptr, nullptr);
+    const std::string here(folder);
+    for (const std::string& path : {std::string("plain.html"), std::string("./plain.html"),
+                                    (run.cwd / "plain.html").string()}) {
+        ASSERT_EQ(run.run_to_end({"--dump=links", path}), 0) << path << "\n" << run.errors();
+        EXPECT_EQ(run.output(), here + "/other.html\n") << path;
+    }
+    ASSERT_EQ(run.run_to_end({"--dump=events", "plain.html"}), 0) << run.errors();
+    EXPECT_TRUE(run.output().ends_with("OnDocumentComplete " + here + "/plain.html\n"))
+        << run.output();
+}
+
+// The terminal shows what Zelvane means to say and nothing else: a dump that works writes
+// nothing to standard error, whatever the engine's processes find missing around them.
+TEST(DumpTest, NothingElseOnStandardError) {
+    TestServer server(ZELVANE_FIXTURES_DIR);
+    ProgramRun run("quiet");
+    for (const char* view : {"links", "events"}) {
+        ASSERT_EQ(run.run_to_end({std::string("--dump=") + view, server.url("/dump.html")}), 0)
+            << view;
+        EXPECT_EQ(run.errors(), "") << view;
+    }
 }
 
 } // namespace

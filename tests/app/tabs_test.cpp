@@ -6,7 +6,10 @@
 #include "support/page_script.h"
 #include "support/xdo.h"
 
+#include <atk/atk.h>
 #include <glibmm/main.h>
+
+#include <functional>
 
 namespace testing_support {
 namespace {
@@ -201,6 +204,41 @@ TEST_F(AppTest, ClosingATabEndsTheWaitsOnIt) {
     EXPECT_EQ(tab_count(), 2);
 }
 
+// What an assistive technology's bridge does when an object's parent changes, as a page's does
+// when it leaves a notebook: it asks the object for its states.
+gboolean ask_for_states(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
+    if (auto* object = ATK_OBJECT(g_value_get_object(&values[0])))
+        if (AtkStateSet* states = atk_object_ref_state_set(object))
+            g_object_unref(states);
+    return TRUE;
+}
+
+// While an assistive technology listens, closing a tab and closing the window log nothing (a
+// logged critical fails the test).
+TEST_F(AppTest, ClosingTabsAndTheWindowLogNothingWhileAssistiveTechnologyListens) {
+    // The notebooks' accessible objects, with those of their pages, as the bridge has them.
+    std::function<void(Gtk::Widget&)> make_accessible = [&](Gtk::Widget& widget) {
+        if (dynamic_cast<Gtk::Notebook*>(&widget))
+            gtk_widget_get_accessible(widget.gobj());
+        if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
+            for (Gtk::Widget* child : container->get_children())
+                make_accessible(*child);
+    };
+    make_accessible(*window);
+    const guint listener =
+        atk_add_global_event_listener(ask_for_states, "Gtk:AtkObject:property-change");
+    ASSERT_NE(listener, 0u);
+    window->NewTabBlankClick();
+    ASSERT_EQ(tab_count(), 3);
+    window->CloseTab1Click();
+    EXPECT_EQ(tab_count(), 2);
+    EXPECT_TRUE(widget<Gtk::Notebook>("PageControl")->get_show_tabs());
+    user_switch_to(1); // Document Info: its views' notebook too
+    window.reset();
+    run_pending();
+    atk_remove_global_event_listener(listener);
+}
+
 TEST_F(AppTest, FirstTabAndDocumentInfoCannotBeClosed) {
     window->CloseTab1Click();
     user_switch_to(1);
@@ -250,6 +288,29 @@ TEST_F(AppTest, RightClickOnATabActivatesItAndOffersTheMenu) {
     EXPECT_EQ(caption(active_index()), "Document Info");
     EXPECT_FALSE(widget<Gtk::Menu>("PCPopup")->get_visible())
         << "no menu for the Document Info tab";
+}
+
+// Right-clicked before it was ever shown, the Document Info tab comes up with its views, and the
+// commands find the browser it inspects: the one the user was on.
+TEST_F(AppTest, RightClickOnDocumentInfoBeforeItWasShownBringsItsViews) {
+    load(main_browser(), server.url("/page_a.html"));
+    ASSERT_TRUE(xdo::focus(window->gobj()));
+    right_click_tab(*window, 1);
+    ASSERT_TRUE(run_until([&] { return caption(active_index()) == "Document Info"; }));
+    EXPECT_EQ(window->GetActiveBrowser(), main_browser());
+    Gtk::Notebook* views = nullptr;
+    ASSERT_NO_THROW(views = widget<Gtk::Notebook>("PageControlInfos"));
+    EXPECT_TRUE(run_until([&] { return views->get_mapped(); })) << "the views show";
+    views->set_current_page(2);
+    std::vector<std::string> links;
+    widget<Gtk::ListStore>("LbLinksStore")->foreach_iter([&](const Gtk::TreeIter& row) {
+        Glib::ustring text;
+        row->get_value(0, text);
+        links.push_back(text);
+        return false;
+    });
+    EXPECT_EQ(links, std::vector<std::string>{server.url("/page_b.html")});
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 } // namespace

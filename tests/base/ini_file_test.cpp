@@ -48,6 +48,9 @@ TEST(IniFile, ReadsTheUrlAsWindowsDoes) {
          "http://real/"},
         {"Windows-1252", "[InternetShortcut]\nURL=http://x/caf\xE9\n", "http://x/caf\xC3\xA9"},
         {"binary junk", "\0\x01[Intern\0etShortcut]\x7F\xFF\nURL\0=x"s, ""},
+        // A value is one line, whichever the line ends.
+        {"CR line ends", "[InternetShortcut]\rURL=http://cr/\rIconIndex=0\r", "http://cr/"},
+        {"CR inside a value", "[InternetShortcut]\nURL=http://a/\rjunk]\r\n", "http://a/"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IniFile(c.text).ReadString("InternetShortcut", "URL"), c.url) << c.name;

@@ -38,6 +38,73 @@ TEST(Json, RefusesMalformedText) {
     EXPECT_THROW(Json::parse(deep), platform::Error);
 }
 
+// Only what JSON allows: the number conversion of the library also reads inf, nan, "1." and ".5",
+// and string bytes were copied as they came.
+TEST(Json, RefusesWhatJsonDoesNotAllow) {
+    const char* numbers[] = {"inf",  "-inf", "nan",   "NaN",    "Infinity",  "01",  "-01",
+                             "+1",   ".5",   "1.",    "1.e3",   "1e",        "1e+", "-",
+                             "0x10", "[-]",  "1e400", "-1e400", "[1.5e-400]"};
+    for (const char* text : numbers)
+        EXPECT_THROW(Json::parse(text), platform::Error) << text;
+    const char* strings[] = {
+        "\"a\x01b\"",           // a control character as it is
+        "\"tab\there\"",        // a tab too
+        "\"\xC3\"",             // a sequence cut short
+        "\"\xC3(\"",            // a lead byte without its continuation
+        "\"\x80\"",             // a continuation byte alone
+        "\"\xC0\xAF\"",         // an overlong "/"
+        "\"\xE0\x80\xAF\"",     // an overlong "/" in three bytes
+        "\"\xED\xA0\x80\"",     // a surrogate written as UTF-8
+        "\"\xF4\x90\x80\x80\"", // above U+10FFFF
+        "\"\xFF\"",
+        "{\"\xFE\":1}", // in a key as well
+    };
+    for (const char* text : strings)
+        EXPECT_THROW(Json::parse(text), platform::Error) << text;
+}
+
+TEST(Json, ReadsEveryNumberAndTextJsonAllows) {
+    struct Number {
+        const char* text;
+        double value;
+    } numbers[] = {
+        {"0", 0},         {"-0", 0},     {"12", 12},
+        {"-3.25", -3.25}, {"1e3", 1000}, {"1E+2", 100},
+        {"25e-1", 2.5},   {"0.5", 0.5},  {"1.7976931348623157e308", 1.7976931348623157e308}};
+    for (const Number& n : numbers)
+        EXPECT_EQ(Json::parse(n.text).as_number(), n.value) << n.text;
+    EXPECT_EQ(Json::parse("\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"").as_string(),
+              "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
+}
+
+// Page text may hold lone surrogates; JSON.stringify writes them as \u escapes. Each becomes
+// U+FFFD, and whatever follows it is kept: page text never makes a whole answer fail.
+TEST(Json, LoneSurrogatesBecomeReplacementCharacters) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Case {
+        const char* text;
+        std::string value;
+    } cases[] = {
+        {R"("\ud800")", replacement},
+        {R"("\udc00x")", replacement + "x"},
+        {R"("\ud800\u0041")", replacement + "A"},
+        {R"("\ud800\ud83d\ude00")", replacement + "\xF0\x9F\x98\x80"},
+        {R"("\ude00\ud83d")", replacement + replacement},
+        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+        {R"("a\ud800\n")", "a" + replacement + "\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Json::parse(c.text).as_string(), c.value) << c.text;
+}
+
+// What the program sends to its page scripts is always JSON that they can read: text that is not
+// UTF-8 (a file name, say) is written with U+FFFD in its place.
+TEST(Json, WritesOnlyValidText) {
+    EXPECT_EQ(Json(std::string("a\xFFz\xC3")).dump(), "\"a\xEF\xBF\xBDz\xEF\xBF\xBD\"");
+    std::string nul("x\0y", 3);
+    EXPECT_EQ(Json::parse(Json(nul).dump()).as_string(), nul);
+}
+
 TEST(Json, TypeMismatchIsAnError) {
     EXPECT_THROW(Json("x").as_number(), platform::Error);
     EXPECT_THROW(Json(1).as_string(), platform::Error);

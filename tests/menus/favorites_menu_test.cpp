@@ -9,6 +9,7 @@
 #include "engine/web_browser.h"
 #include "engine/web_context.h"
 #include "places/add_favorite_dialog.h"
+#include "places/bookmark_html.h"
 #include "places/organize_favorites_dialog.h"
 #include "places/registry.h"
 #include "places/shell_folder.h"
@@ -314,6 +315,40 @@ TEST_F(FavoritesMenuTest, AddFavoritesFilesTheBrowsersPage) {
     menu->SubmenuOpening(menu->RootItem());
     EXPECT_EQ(choose(*menu, "Filed Page"), browser->LocationURL());
     browser->Close();
+}
+
+// A folder of more entries than one menu shows (a bookmark file of links never closed leaves
+// thousands in one folder) lists them in sub-menus of consecutive entries, each filled when it
+// opens: every favorite is there, in order, and opens what it stands for.
+TEST_F(FavoritesMenuTest, LargeFolderShowsRangesOfEntries) {
+    std::string html;
+    for (int i = 0; i < 450; ++i)
+        html += "<DT><A HREF=\"https://site" + std::to_string(i) + ".example/\">Page " +
+                std::to_string(i) + "\n";
+    ASSERT_EQ(platform::ImportBookmarks(html, root).added, 450);
+    auto menu = build();
+    EXPECT_EQ(captions(menu->RootItem()),
+              (std::vector<std::string>{"Add to Favorites", "Organize Favorites", "-",
+                                        "Page 0 \u2013 Page 149", "Page 150 \u2013 Page 299",
+                                        "Page 300 \u2013 Page 449"}));
+    EXPECT_EQ(menu->Entries().size(), 450u);
+    std::vector<std::string> listed;
+    for (const char* range :
+         {"Page 0 \u2013 Page 149", "Page 150 \u2013 Page 299", "Page 300 \u2013 Page 449"}) {
+        TMenuItem* item = open(*menu, menu->RootItem(), range);
+        ASSERT_NE(item, nullptr);
+        for (const std::string& caption : captions(item))
+            listed.push_back(caption);
+    }
+    ASSERT_EQ(listed.size(), 450u);
+    for (int i = 0; i < 450; ++i)
+        EXPECT_EQ(listed[static_cast<std::size_t>(i)], "Page " + std::to_string(i));
+    TMenuItem* page =
+        item_named(item_named(menu->RootItem(), "Page 150 \u2013 Page 299"), "Page 160");
+    ASSERT_NE(page, nullptr);
+    menu->EntryClick(page);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].second, "https://site160.example/");
 }
 
 } // namespace

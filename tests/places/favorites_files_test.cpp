@@ -3,6 +3,8 @@
 
 #include "support/folders.h"
 #include "support/recorded_messages.h"
+#include "support/windows.h"
+#include "support/xdo.h"
 
 #include "base/errors.h"
 #include "base/ini_file.h"
@@ -10,8 +12,12 @@
 #include "places/bookmark_html.h"
 #include "places/favorites_files.h"
 #include "places/organize_favorites_dialog.h"
+#include "places/shell_ui_helper.h"
 
+#include <gtk/gtk.h>
 #include <gtkmm/button.h>
+
+#include <optional>
 
 namespace testing_support {
 namespace {
@@ -148,6 +154,33 @@ TEST(Bookmarks, ImportGoesOnPastBadEntries) {
               (std::vector<std::string>{"Ok & fine.url", "Untitled/", "Untitled/Inner bold.url"}));
 }
 
+// The address saved is the one the favorite's file gives back: a NUL or another control character
+// would cut or change it, and bytes of another code page would be read back as Windows-1252.
+TEST(Bookmarks, ImportedAddressesReadBackAsGiven) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string href;
+        std::optional<std::string> saved;
+    } cases[] = {
+        {"plain", "https://plain.example/", "https://plain.example/"},
+        {"blanks around", " \t https://spaced.example/ \n", "https://spaced.example/"},
+        {"NUL inside", "https://n.example/\0x"s, std::nullopt},
+        {"control character", "https://c.example/\x01", std::nullopt},
+        {"not UTF-8", "https://x.example/caf\xE9", "https://x.example/caf%E9"},
+        {"UTF-8", "https://x.example/caf\xC3\xA9", "https://x.example/caf\xC3\xA9"},
+        {"Latin-1 escape", "https://x.example/caf%E9", "https://x.example/caf%E9"},
+    };
+    for (const Case& c : cases) {
+        auto root = fresh_folder();
+        BookmarkImport imported = ImportBookmarks("<DT><A HREF=\"" + c.href + "\">Link</A>", root);
+        EXPECT_EQ(imported.added, c.saved ? 1 : 0) << c.name;
+        if (c.saved) {
+            EXPECT_EQ(url_in(root / "Link.url"), *c.saved) << c.name;
+        }
+    }
+}
+
 // A title that is left open ends where the next entry or list begins, never at a closing tag far
 // down the file; descriptions are no part of titles.
 TEST(Bookmarks, TitlesEndWhereTheNextEntryBegins) {
@@ -171,6 +204,40 @@ TEST(Bookmarks, TitlesEndWhereTheNextEntryBegins) {
         same += "<DT><A HREF=\"https://home" + std::to_string(i) + ".example/\">Home</A>\n";
     EXPECT_EQ(ImportBookmarks(same, root).added, 3);
     EXPECT_EQ(url_in(root / "Home (3).url"), "https://home2.example/");
+}
+
+// The user types a whole name over the suggested one in the export's file chooser, as users do:
+// the file gets the name typed, and ".html" only when that name has none.
+TEST(BookmarkFileChooser, AddsTheExtensionOnlyToANameWithoutOne) {
+    auto dir = fresh_folder();
+    struct Case {
+        const char* typed;
+        const char* chosen;
+    } cases[] = {
+        {"exported.html", "exported.html"},
+        {"exported", "exported.html"},
+        {"list.htm", "list.htm"},
+    };
+    for (const Case& c : cases) {
+        DialogResponder user("GtkFileChooserDialog", [&](GtkWindow* dialog) {
+            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), dir.c_str());
+            ASSERT_TRUE(xdo::focus(dialog));
+            xdo::type(c.typed);
+            // The chooser takes the answer only once it has looked at the folder.
+            g_timeout_add_full(
+                G_PRIORITY_DEFAULT, 100,
+                [](gpointer data) -> gboolean {
+                    auto* widget = GTK_WIDGET(data);
+                    if (!gtk_widget_get_visible(widget))
+                        return G_SOURCE_REMOVE;
+                    gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_OK);
+                    return G_SOURCE_CONTINUE;
+                },
+                g_object_ref(dialog), g_object_unref);
+        });
+        EXPECT_EQ(ChooseBookmarkFile(nullptr, false), dir / c.chosen) << c.typed;
+        EXPECT_EQ(user.seen(), 1);
+    }
 }
 
 TEST(AddFavoriteDialog, FilesThePageInTheChosenFolder) {
@@ -225,6 +292,34 @@ TEST(OrganizeFavoritesDialog, CommandsWorkOnTheSelection) {
     dialog.DeleteClick();
     EXPECT_EQ(tree(root),
               (std::vector<std::string>{"Archive/", "Archive/Inner/", "Archive/Renamed.url"}));
+}
+
+// A folder of many favorites, as a bookmark file of links never closed leaves one: the tree shows
+// every one, folders first, each list in the order of the names.
+TEST(OrganizeFavoritesDialog, ShowsEveryFavoriteInOrder) {
+    auto root = fresh_folder();
+    std::string html =
+        "<DT><H3>Zeta</H3><DL><p><DT><A HREF=\"https://in.example/\">Inner</A></DL><p>\n";
+    for (int i = 0; i < 300; ++i)
+        html += "<DT><A HREF=\"https://site" + std::to_string(i) + ".example/\">Page " +
+                std::to_string(i) + "\n";
+    ASSERT_EQ(ImportBookmarks(html, root).added, 301);
+    OrganizeFavoritesDialog dialog(nullptr, root);
+    auto names = [](const Gtk::TreeNodeChildren& rows) {
+        std::vector<std::string> list;
+        for (const auto& row : rows) {
+            Glib::ustring name;
+            row.get_value(0, name);
+            list.push_back(name);
+        }
+        return list;
+    };
+    std::vector<std::string> expected{"Zeta"};
+    for (int i = 0; i < 300; ++i)
+        expected.push_back("Page " + std::to_string(i));
+    auto top = dialog.Tree.get_model()->children();
+    EXPECT_EQ(names(top), expected);
+    EXPECT_EQ(names(top.begin()->children()), std::vector<std::string>{"Inner"});
 }
 
 // Import and Export are two buttons of the dialog: the user chooses the file, the tree shows what

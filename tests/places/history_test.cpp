@@ -136,6 +136,18 @@ TEST_F(HistoryFolderTest, TitlesArriveLater) {
     EXPECT_EQ(store.Pages("a.example", 0, now + 1)[0].title, "Arrived late");
 }
 
+// An item ID list may come from outside and be cut short: describing or naming it is no failure.
+TEST(HistoryFolder, ShortItemsAreNoFailure) {
+    std::string group = "g" + std::string(16, '\0') + "Today";
+    std::string short_site = "s" + std::string(15, '\0');
+    ShellIdList list = MakeIdList({"H", group, short_site});
+    auto desktop = SHGetDesktopFolder();
+    std::optional<ItemDescription> description;
+    EXPECT_NO_THROW(description = desktop->Describe(list.get()));
+    EXPECT_TRUE(description);
+    EXPECT_EQ(desktop->GetDisplayNameOf(list.get(), SHGDN_NORMAL), std::nullopt);
+}
+
 TEST(HistoryStore, KeepsOnlyTheDaysToKeep) {
     auto file = fresh_folder() / "history.sqlite";
     std::int64_t now = history_now();

@@ -142,5 +142,19 @@ TEST(FileSystemFolder, OrdersFoldersFirstThenNamesNaturally) {
     EXPECT_EQ(order(K::File, "same.url", K::File, "same.url"), 0);
 }
 
+// An item ID list may come from outside and be cut short: ordering, naming or describing its items
+// is no failure.
+TEST(FileSystemFolder, ItemsCutShortAreNoFailure) {
+    auto folder = std::make_shared<FileSystemFolder>("/nowhere");
+    ShellIdList empty = MakeIdList({""});
+    ShellIdList kind_only = MakeIdList({"D"});
+    ShellIdList page = MakeIdList({FileSystemFolder::ChildItem(EntryKind::File, "page.html")});
+    EXPECT_NO_THROW(folder->CompareIDs(0, empty.get(), page.get()));
+    EXPECT_NO_THROW(folder->CompareIDs(0, page.get(), kind_only.get()));
+    EXPECT_NO_THROW(folder->Describe(empty.get()));
+    EXPECT_EQ(folder->GetDisplayNameOf(empty.get(), SHGDN_NORMAL), std::nullopt);
+    EXPECT_EQ(folder->GetDisplayNameOf(kind_only.get(), SHGDN_NORMAL), std::nullopt);
+}
+
 } // namespace
 } // namespace testing_support

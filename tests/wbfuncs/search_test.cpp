@@ -143,7 +143,16 @@ TEST_F(SearchTest, WhenNothingIsSearched) {
                                 "<frame src=\"/page_b.html\"><frame></frameset></html>"};
     });
     load(server.url("/frameset.html"));
-    EXPECT_THROW(wbfuncs::SearchAndHighlight(browser, "page"), platform::InterfaceNotSupported);
+    try {
+        wbfuncs::SearchAndHighlight(browser, "page");
+        ADD_FAILURE() << "a frameset page was searched";
+    } catch (const platform::InterfaceNotSupported& e) {
+        // Why, and what to do instead.
+        EXPECT_TRUE(std::string(e.what()).starts_with(
+            "Interface not supported: the page is made of frames and has no text of its own to "
+            "search. Open the frame you want in a tab of its own"))
+            << e.what();
+    }
     load(server.url("/data.xml"));
     EXPECT_THROW(wbfuncs::SearchAndHighlight(browser, "a"), platform::InterfaceNotSupported);
 

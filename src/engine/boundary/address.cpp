@@ -56,6 +56,22 @@ std::string fix_up_address(std::string_view typed) {
     return "http://" + text;
 }
 
+std::string address_from_command_line(std::string_view argument) {
+    std::string text(argument);
+    if (text.empty())
+        return text;
+    const char* scheme = g_uri_peek_scheme(text.c_str());
+    auto known = [&](const char* s) { return std::string_view(s) == scheme; };
+    if (scheme && std::any_of(kKnownSchemes.begin(), kKnownSchemes.end(), known))
+        return text;
+    if (!g_file_test(text.c_str(), G_FILE_TEST_EXISTS))
+        return text;
+    std::unique_ptr<char, decltype(&g_free)> path(g_canonicalize_filename(text.c_str(), nullptr),
+                                                  g_free);
+    std::string address = file_address(path.get());
+    return address.empty() ? text : address;
+}
+
 bool is_restricted_port_address(const std::string& address) {
     g_autoptr(GUri) uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
     if (!uri)

@@ -134,7 +134,11 @@ std::optional<HTMLDocument> Document::query_html_document() const {
 
 HTMLDocument Document::as_html_document() const {
     if (!html_)
-        throw InterfaceNotSupported();
+        throw InterfaceNotSupported(
+            "the document shown is not an HTML page" +
+            (content_type_.empty() ? std::string() : " (it is " + content_type_ + ")") +
+            ", and only an HTML page can be read or changed this way. View > Source Code shows "
+            "what it holds.");
     return HTMLDocument(channel_);
 }
 

@@ -1,8 +1,8 @@
 #include "engine/offline_mode.h"
 
+#include "base/async_call.h"
 #include "base/errors.h"
 #include "base/gobject_ptr.h"
-#include "base/main_loop.h"
 #include "base/settings.h"
 #include "base/user_message.h"
 #include "engine/web_context.h"
@@ -10,7 +10,6 @@
 #include <sigc++/signal.h>
 
 #include <cstring>
-#include <memory>
 
 namespace platform {
 namespace {
@@ -28,7 +27,6 @@ constexpr const char* kOfflineRules = R"([
 ])";
 
 struct Compilation {
-    bool done = false;
     WebKitUserContentFilter* filter = nullptr;
     std::string error;
 };
@@ -37,28 +35,29 @@ WebKitUserContentFilter* compile_offline_filter() {
     auto path = (cache_directory() / "content-filters").string();
     GObjectPtr<WebKitUserContentFilterStore> store(
         webkit_user_content_filter_store_new(path.c_str()));
-    auto compilation = std::make_shared<Compilation>();
     g_autoptr(GBytes) rules = g_bytes_new_static(kOfflineRules, std::strlen(kOfflineRules));
-    webkit_user_content_filter_store_save(
-        store.get(), "zelvane-offline", rules, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::shared_ptr<Compilation>> holder(
-                static_cast<std::shared_ptr<Compilation>*>(data));
-            g_autoptr(GError) error = nullptr;
-            (*holder)->filter = webkit_user_content_filter_store_save_finish(
-                WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
-            if (error)
-                (*holder)->error = error->message;
-            (*holder)->done = true;
-        },
-        new std::shared_ptr<Compilation>(compilation));
     // Compiling takes a few milliseconds; no view may load anything before the filter is there.
-    wait_until([&] { return compilation->done; });
-    if (!compilation->filter)
-        ReportProblemOnce("The offline filter could not be made (" + compilation->error +
+    Compilation compilation =
+        wait_for_call<Compilation>(
+            [&](GAsyncReadyCallback done, gpointer data) {
+                webkit_user_content_filter_store_save(store.get(), "zelvane-offline", rules,
+                                                      nullptr, done, data);
+            },
+            [](GObject* source, GAsyncResult* result) {
+                g_autoptr(GError) error = nullptr;
+                Compilation made;
+                made.filter = webkit_user_content_filter_store_save_finish(
+                    WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
+                if (error)
+                    made.error = error->message;
+                return made;
+            })
+            .value_or(Compilation{nullptr, "the program is quitting"});
+    if (!compilation.filter)
+        ReportProblemOnce("The offline filter could not be made (" + compilation.error +
                           "). While offline, Zelvane still keeps pages from the network: it "
                           "does not load pages that need it and lets no request of a page out.");
-    return compilation->filter;
+    return compilation.filter;
 }
 
 WebKitUserContentFilter* offline_filter() {

@@ -1,10 +1,10 @@
 #include "engine/resource_data.h"
 
-#include "base/main_loop.h"
+#include "base/async_call.h"
 
 #include <libsoup/soup.h>
 
-#include <memory>
+#include <string>
 
 namespace platform {
 namespace {
@@ -19,33 +19,24 @@ SoupMessageHeaders* main_headers(WebKitWebView* view) {
     return response ? webkit_uri_response_get_http_headers(response) : nullptr;
 }
 
-struct DataRequest {
-    bool done = false;
-    std::string bytes;
-};
-
 } // namespace
 
 std::string main_resource_data(WebKitWebView* view) {
     WebKitWebResource* resource = view ? webkit_web_view_get_main_resource(view) : nullptr;
     if (!resource)
         return {};
-    auto request = std::make_shared<DataRequest>();
-    webkit_web_resource_get_data(
-        resource, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::shared_ptr<DataRequest>> holder(
-                static_cast<std::shared_ptr<DataRequest>*>(data));
-            gsize size = 0;
-            g_autofree guchar* bytes = webkit_web_resource_get_data_finish(
-                WEBKIT_WEB_RESOURCE(source), result, &size, nullptr);
-            if (bytes)
-                (*holder)->bytes.assign(reinterpret_cast<const char*>(bytes), size);
-            (*holder)->done = true;
-        },
-        new std::shared_ptr<DataRequest>(request));
-    wait_until([&] { return request->done; });
-    return request->bytes;
+    return wait_for_call<std::string>(
+               [&](GAsyncReadyCallback done, gpointer data) {
+                   webkit_web_resource_get_data(resource, nullptr, done, data);
+               },
+               [](GObject* source, GAsyncResult* result) {
+                   gsize size = 0;
+                   g_autofree guchar* bytes = webkit_web_resource_get_data_finish(
+                       WEBKIT_WEB_RESOURCE(source), result, &size, nullptr);
+                   return bytes ? std::string(reinterpret_cast<const char*>(bytes), size)
+                                : std::string();
+               })
+        .value_or(std::string());
 }
 
 std::string main_resource_type(WebKitWebView* view) {

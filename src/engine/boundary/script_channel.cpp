@@ -4,6 +4,7 @@
 #include "base/gobject_ptr.h"
 #include "base/main_loop.h"
 #include "engine/web_context.h"
+#include "script_errors.h"
 
 #include <cstdint>
 #include <functional>
@@ -110,26 +111,6 @@ gboolean on_hang(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-// A time limit on the main loop, removed when the wait ends first.
-struct TimeLimit {
-    explicit TimeLimit(std::chrono::milliseconds limit)
-        : id(g_timeout_add(static_cast<guint>(limit.count()), on_timeout, this)) {}
-    TimeLimit(const TimeLimit&) = delete;
-    TimeLimit& operator=(const TimeLimit&) = delete;
-    ~TimeLimit() {
-        if (id)
-            g_source_remove(id);
-    }
-    static gboolean on_timeout(gpointer data) {
-        auto* self = static_cast<TimeLimit*>(data);
-        self->passed = true;
-        self->id = 0;
-        return G_SOURCE_REMOVE;
-    }
-    guint id;
-    bool passed = false;
-};
-
 } // namespace
 
 GVariant* single_argument(const char* name, const std::string& value) {
@@ -186,6 +167,10 @@ bool ScriptChannel::blocked() const {
            (dialog_open_ || overdue_ || !webkit_web_view_get_is_web_process_responsive(view_));
 }
 
+const char* ScriptChannel::why_blocked() const {
+    return dialog_open_ ? PageDidNotAnswer::kDialog : PageDidNotAnswer::kBusy;
+}
+
 std::string ScriptChannel::page_name() const {
     return std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "/" + std::to_string(document_);
 }
@@ -219,7 +204,7 @@ std::optional<std::string> ScriptChannel::run(const char* body, const std::strin
     if (!view_ || quit_requested() || (served_gone && served_gone()))
         throw BrowserGone();
     if (blocked())
-        throw PageDidNotAnswer(page_name());
+        throw PageDidNotAnswer(page_name(), why_blocked());
     // Nothing is sent that could not be waited for.
     check_wait_allowed();
     // The wait runs other handlers, which may drop the last other reference to this channel.
@@ -233,7 +218,7 @@ std::string ScriptChannel::run_message(const char* name, GVariant* parameters,
     if (!view_ || quit_requested())
         throw BrowserGone();
     if (blocked())
-        throw PageDidNotAnswer(page_name());
+        throw PageDidNotAnswer(page_name(), why_blocked());
     check_wait_allowed();
     auto self = shared_from_this();
     auto pending = std::make_shared<Pending>(weak_from_this(), *generation_, document_);
@@ -250,7 +235,6 @@ std::string ScriptChannel::run_message(const char* name, GVariant* parameters,
 
 std::optional<std::string> ScriptChannel::wait_for(const std::shared_ptr<Pending>& pending,
                                                    std::chrono::milliseconds bound) {
-    TimeLimit limit(bound);
     std::shared_ptr<int> generation = generation_;
     const int started = *generation;
     const unsigned long document = document_;
@@ -258,10 +242,13 @@ std::optional<std::string> ScriptChannel::wait_for(const std::shared_ptr<Pending
     // An answer from a document that was replaced meanwhile may come from either one, and a call
     // into a document that goes away may never be answered: both end the wait.
     auto gone = [&] { return served_gone && served_gone(); };
-    wait_until([&] {
-        return pending->done || limit.passed || *generation != started || document_ != document ||
-               blocked() || gone();
-    });
+    const bool ended = wait_until(
+        [&] {
+            return pending->done || *generation != started || document_ != document || blocked() ||
+                   gone();
+        },
+        bound);
+    const bool timed_out = !ended && !quit_requested();
     bool replaced = document_ != document;
     if (pending->done && pending->error.empty() && !replaced && !gone())
         return pending->value;
@@ -274,9 +261,9 @@ std::optional<std::string> ScriptChannel::wait_for(const std::shared_ptr<Pending
         throw BrowserGone();
     if (replaced)
         throw DocumentReplaced();
-    if (limit.passed || hung)
-        throw PageDidNotAnswer(page);
-    throw ScriptError(pending->error);
+    if (timed_out || hung)
+        throw PageDidNotAnswer(page, why_blocked());
+    throw ScriptError(plain_script_error(pending->error));
 }
 
 void ScriptChannel::overdue(int generation, unsigned long document) {

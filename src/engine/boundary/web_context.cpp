@@ -3,6 +3,7 @@
 #include "base/gobject_ptr.h"
 #include "base/settings.h"
 
+#include "accessibility_bus.h"
 #include "engine_version.h"
 
 #include <gio/gio.h>
@@ -87,6 +88,7 @@ void initialize_web_extensions(WebKitWebContext* context, gpointer) {
 
 WebKitWebContext* make_context() {
     hand_down_engine_version();
+    keep_web_processes_off_missing_accessibility_bus();
     auto data = data_directory().string();
     auto cache = cache_directory().string();
     GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(

@@ -1,8 +1,8 @@
 #include "dialogs/save_page.h"
 
+#include "base/async_call.h"
 #include "base/errors.h"
 #include "base/gobject_ptr.h"
-#include "base/main_loop.h"
 #include "base/user_message.h"
 #include "engine/resource_data.h"
 #include "engine/web_browser.h"
@@ -14,7 +14,7 @@
 #include <gtkmm/filefilter.h>
 
 #include <cstring>
-#include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -41,30 +41,23 @@ void write_file(const std::string& path, const std::string& bytes) {
 }
 
 void save_archive(WebKitWebView* view, const std::string& path) {
-    struct Result {
-        bool done = false;
-        std::string error;
-    };
-    auto result = std::make_shared<Result>();
     GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
-    webkit_web_view_save_to_file(
-        view, file.get(), WEBKIT_SAVE_MODE_MHTML, nullptr,
-        [](GObject* source, GAsyncResult* async, gpointer data) {
-            std::unique_ptr<std::shared_ptr<Result>> holder(
-                static_cast<std::shared_ptr<Result>*>(data));
-            GError* error = nullptr;
-            if (!webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(source), async, &error)) {
-                (*holder)->error = error ? error->message : "The page could not be saved";
-                g_clear_error(&error);
-            }
-            (*holder)->done = true;
+    // The engine's message when it failed, "" when it saved; none when the program quit first.
+    std::optional<std::string> error = wait_for_call<std::string>(
+        [&](GAsyncReadyCallback done, gpointer data) {
+            webkit_web_view_save_to_file(view, file.get(), WEBKIT_SAVE_MODE_MHTML, nullptr, done,
+                                         data);
         },
-        new std::shared_ptr<Result>(result));
-    wait_until([&] { return result->done; });
-    if (!result->done)
+        [](GObject* source, GAsyncResult* result) {
+            g_autoptr(GError) failure = nullptr;
+            if (webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(source), result, &failure))
+                return std::string();
+            return std::string(failure ? failure->message : "The page could not be saved");
+        });
+    if (!error)
         throw Error("The program is quitting");
-    if (!result->error.empty())
-        throw Error(result->error);
+    if (!error->empty())
+        throw Error(*error);
 }
 
 std::string reader_text(const WebBrowser& browser) {

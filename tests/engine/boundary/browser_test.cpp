@@ -65,12 +65,23 @@ TEST_F(BrowserTest, DocumentsTheEngineShowsAsHtmlOfferTheHtmlInterface) {
         auto doc = browser->Document();
         ASSERT_TRUE(doc.has_value()) << c.url;
         EXPECT_EQ(doc->query_html_document().has_value(), c.html) << c.url;
-        if (c.html)
+        if (c.html) {
             EXPECT_EQ(doc->as_html_document().readyState(), "complete") << c.url;
-        else
-            EXPECT_THROW(doc->as_html_document(), platform::InterfaceNotSupported) << c.url;
-        EXPECT_EQ(platform::InterfaceNotSupported().what(), std::string("Interface not supported"));
+            continue;
+        }
+        try {
+            doc->as_html_document();
+            ADD_FAILURE() << c.url << " converted";
+        } catch (const platform::InterfaceNotSupported& e) {
+            // The document model's text, then why in plain words, with the document's type.
+            const std::string text = e.what();
+            EXPECT_TRUE(text.starts_with("Interface not supported: the document shown is not an "
+                                         "HTML page (it is " +
+                                         doc->content_type() + ")"))
+                << text;
+        }
     }
+    EXPECT_EQ(platform::InterfaceNotSupported().what(), std::string("Interface not supported"));
 }
 
 TEST_F(BrowserTest, DocumentCallsCarryUserTextAsValues) {
@@ -91,6 +102,18 @@ TEST_F(BrowserTest, DocumentCallsCarryUserTextAsValues) {
     body->style().set("borderStyle", "none");
     EXPECT_EQ(page_eval(platform::web_view_of(*browser), "document.body.style.borderStyle"),
               "\"none\"");
+}
+
+// Page text may hold lone surrogates, which UTF-8 cannot: each is read as U+FFFD, and the rest of
+// the text is kept.
+TEST_F(BrowserTest, LoneSurrogatesOfPageTextReadAsReplacementCharacters) {
+    load(server.url("/page_a.html"));
+    page_eval(platform::web_view_of(*browser),
+              "document.body.title = 'a\\ud800\\ud800b\\udc00\\x01'");
+    auto body = document().body();
+    ASSERT_TRUE(body.has_value());
+    const std::string replacement = "\xEF\xBF\xBD";
+    EXPECT_EQ(body->text("title"), "a" + replacement + replacement + "b" + replacement + "\x01");
 }
 
 TEST_F(BrowserTest, PageScriptsCannotSeeOurScripts) {
@@ -117,7 +140,9 @@ TEST_F(BrowserTest, HungPageGivesAnErrorOfItsOwn) {
         document().readyState();
         ADD_FAILURE() << "a hung page answered";
     } catch (const platform::PageDidNotAnswer& e) {
-        EXPECT_STREQ(e.what(), "The page did not answer");
+        // What is wrong and what the user can do about it.
+        EXPECT_STREQ(e.what(), "The page is not answering: press Stop to end it (a script of "
+                               "the page keeps it busy), or wait and try again.");
     }
     browser->channel()->timeout = 10s;
     EXPECT_TRUE(run_until([&] {
@@ -127,6 +152,24 @@ TEST_F(BrowserTest, HungPageGivesAnErrorOfItsOwn) {
             return false;
         }
     }));
+}
+
+// A page whose server forbids every script in it: a call that the engine refuses there says why
+// and what still works, not only the engine's words.
+TEST_F(BrowserTest, APageThatForbidsScriptsSaysWhyACallFails) {
+    server.route("/sandboxed.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><title>Sandboxed</title><body>text",
+                        .headers = {{"Content-Security-Policy", "sandbox"}}};
+    });
+    load(server.url("/sandboxed.html"));
+    try {
+        document().readyState();
+    } catch (const platform::ScriptError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with(
+            "Cannot execute JavaScript in this document: the page's server forbids every script "
+            "in it (a sandboxed page)"))
+            << e.what();
+    }
 }
 
 // A question that a page leaves open until a load replaces it (as a page being replaced may,

@@ -168,6 +168,11 @@ public:
     void ListFrames(const BrowserPtr& browser, std::vector<std::string>& lines);
 
     // Status bar and security zone.
+    // A note about the active browser's page in the status text (a search's count, a page that
+    // does not answer); it goes once that browser starts another navigation or the user switches
+    // to another browser, so that it never speaks of a page no longer shown (status_notes.cpp).
+    void ShowStatusNote(const std::string& text);
+    void ClearStatusNote();
     void FormResize();
     void StatusBar1DrawPanel(int Panel, const Gdk::Rectangle& Rect,
                              const Cairo::RefPtr<Cairo::Context>& Canvas);
@@ -255,6 +260,9 @@ private:
     Gtk::ProgressBar* ProgressBar1 = nullptr;
     Gtk::DrawingArea* StatusPanel3 = nullptr;
     Gtk::Label* StatusPanel4 = nullptr;
+    // The note the status text shows, and the browser whose page it speaks of.
+    std::string status_note_;
+    std::weak_ptr<platform::WebBrowser> status_note_browser_;
     Gtk::Menu* PCPopup = nullptr;
     Gtk::MenuItem* CloseTab1 = nullptr;
     Gtk::MenuItem* DuplicateTab1 = nullptr;
@@ -296,6 +304,8 @@ private:
     void wire_browser_events(const BrowserPtr& browser, bool main_browser);
     // Activates a page without running the tab-change handlers (a program activation).
     void activate_page_quietly(int index);
+    // Takes a page out of the tab set.
+    void remove_tab(Gtk::Widget& page);
     void install_message_filter();
     // Wires every menu item to its handler and keeps the items the handlers use, from one table
     // (menu_items.cpp).
@@ -305,6 +315,8 @@ private:
     void wire_command_items();
     // The items of the Text Size menu, smallest first.
     std::array<Gtk::CheckMenuItem*, 5> text_size_items() const;
+    // Takes the status note away when it speaks of this browser's page.
+    void clear_status_note_of(const platform::WebBrowser* browser);
     // Keeps Tab inside the page once the page has let it go.
     bool on_window_focus_move(Gtk::DirectionType direction);
 

@@ -11,11 +11,13 @@ struct StartupOptions {
     std::string address;    // opened in the first tab instead of the home page
     std::string screenshot; // save a picture of the window here once the page has loaded, then quit
     bool print_when_loaded = false; // write "loaded" to standard output when the first page is in
+    bool dump = false;              // --dump was given
     std::string dump_view;          // --dump=VIEW: write that view of the address's page and exit
 };
 
-// Throws std::runtime_error for an unknown option, a missing value, a view that cannot be dumped,
-// or --dump without an address.
+// An address argument that names an existing file (by a path from the current folder or from
+// the root) becomes that file's address. Throws std::runtime_error for an unknown option, a
+// missing value, a view that cannot be dumped (an empty one too), or --dump without an address.
 StartupOptions ParseStartupOptions(int argc, char** argv);
 std::string StartupHelpText();
 

@@ -18,17 +18,30 @@ private:
     std::string page_;
 };
 
-// A document or object does not offer the interface a caller converted it to.
+// A document or object does not offer the interface a caller converted it to. The document
+// model's own text comes first; the reason, when given, says why in the user's words and what
+// to do instead.
 class InterfaceNotSupported : public Error {
 public:
-    InterfaceNotSupported() : Error("Interface not supported") {}
+    explicit InterfaceNotSupported(const std::string& reason = {})
+        : Error(reason.empty() ? kText : std::string(kText) + ": " + reason) {}
+    static constexpr const char* kText = "Interface not supported";
 };
 
-// A call into a page got no answer within its bound (a hung or blocked page).
+// A call into a page got no answer within its bound (a hung or blocked page). The text says
+// why and what the user can do about it.
 class PageDidNotAnswer : public Error {
 public:
-    explicit PageDidNotAnswer(std::string page = {})
-        : Error("The page did not answer", std::move(page)) {}
+    explicit PageDidNotAnswer(std::string page = {}, const char* why = kBusy)
+        : Error(why, std::move(page)) {}
+    // A script of the page keeps it from answering, or it did not answer in time. What to do
+    // comes first: the status bar may show only the start.
+    static constexpr const char* kBusy = "The page is not answering: press Stop to end it (a "
+                                         "script of the page keeps it busy), or wait and try "
+                                         "again.";
+    // A dialog of the page holds it until the user answers.
+    static constexpr const char* kDialog = "The page is not answering: answer its dialog above "
+                                           "the page, or press Stop to end the page.";
 };
 
 // The browser was closed or its web process ended while a call was under way.

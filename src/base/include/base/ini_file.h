@@ -8,8 +8,8 @@ namespace platform {
 
 // Reads INI text as Windows does for shortcut files: section and key names without regard to
 // case, blanks around names and values dropped, the first occurrence of a key wins, a value may
-// hold "=", lines starting with ";" are comments. A UTF-8 byte order mark is skipped and UTF-16
-// text (with its mark) is read too.
+// hold "=", lines starting with ";" are comments. Lines end at CR, LF or both. A UTF-8 byte order
+// mark is skipped and UTF-16 text (with its mark) is read too.
 class IniFile {
 public:
     explicit IniFile(std::string text);

@@ -38,9 +38,14 @@ private:
 // placeholders that make folders sub-menus, " (Empty) " items, and rebuilding after a click.
 //
 // A menu's entry items are made as the menu is about to open: a folder of thousands of favorites
-// is enumerated at once, but its menu items cost only when they are shown.
+// is enumerated at once, but its menu items cost only when they are shown. A menu of more entries
+// than kMostItemsInAMenu shows them in sub-menus of consecutive entries ("Apple ... Kiwi"), each
+// made when it opens: GTK takes time in the square of a menu's items to lay it out (5,000 items
+// took 5.5 s to open, 12,000 over a minute).
 class TShellMenu : public sigc::trackable {
 public:
+    static constexpr std::size_t kMostItemsInAMenu = 200;
+
     virtual ~TShellMenu();
 
     // The top item; null before BuildMenu.
@@ -88,6 +93,9 @@ protected:
 
 private:
     void AddPlaceholderItem(Gtk::MenuItem* parent);
+    // One item per range of consecutive entries, each with the range's entries waiting in its
+    // sub-menu.
+    void AddRangeItems(Gtk::Menu* menu, std::vector<PendingItem> items);
 
     std::unique_ptr<Gtk::MenuItem> root_item_;
     std::map<Gtk::MenuItem*, std::vector<PendingItem>> pending_;

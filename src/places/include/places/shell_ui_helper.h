@@ -29,7 +29,8 @@ private:
 // The Organize Favorites dialog over the folder at `path`.
 void DoOrganizeFavDlg(Gtk::Window* parent, const std::string& path);
 
-// Asks for a bookmark file to import from or export to; nothing when the user cancels.
+// Asks for a bookmark file to import from or export to; nothing when the user cancels. A name to
+// export to that has no extension gets ".html".
 std::optional<std::filesystem::path> ChooseBookmarkFile(Gtk::Window* parent, bool import);
 
 } // namespace platform

@@ -10,6 +10,12 @@ namespace platform {
 // Blank text gives an empty result.
 std::string fix_up_address(std::string_view typed);
 
+// What an address given on the command line stands for: an argument that names an existing file
+// or folder (a path from the current folder, such as "page.html" or "./page.html", or from the
+// root) is that file's address; anything else, and an address with a scheme, is left for
+// fix_up_address. A typed address keeps fix_up_address's rules alone.
+std::string address_from_command_line(std::string_view argument);
+
 // True for an http(s) address on a port that web engines refuse to connect to (the web's list of
 // "bad ports": mail, shell, printer and the like), which the engine drops without a word.
 bool is_restricted_port_address(const std::string& address);

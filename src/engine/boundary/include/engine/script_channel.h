@@ -76,6 +76,8 @@ public:
     // Whether a call would get no answer now: the web process stopped answering, or a dialog
     // holds the page.
     bool blocked() const;
+    // Why a call would get no answer, in the user's words: a dialog of the page, or a busy page.
+    const char* why_blocked() const;
     // Names the document shown now, for telling its failures once.
     std::string page_name() const;
     // A call has waited longer than a live page would take: the page is taken as hung until it
