@@ -154,22 +154,22 @@ TEST_F(BrowserTest, HungPageGivesAnErrorOfItsOwn) {
     }));
 }
 
-// A page whose server forbids every script in it: a call that the engine refuses there says why
-// and what still works, not only the engine's words.
-TEST_F(BrowserTest, APageThatForbidsScriptsSaysWhyACallFails) {
+// A page whose server forbids every script in it: the engine refuses the browser's own calls
+// there ("Cannot execute JavaScript in this document"), and our module in the web process answers
+// them in our world instead: reads, writes and the objects they hand out.
+TEST_F(BrowserTest, APageThatForbidsScriptsIsAnsweredAllTheSame) {
     server.route("/sandboxed.html", [](const Request&) {
         return Response{.body = "<!DOCTYPE html><title>Sandboxed</title><body>text",
                         .headers = {{"Content-Security-Policy", "sandbox"}}};
     });
     load(server.url("/sandboxed.html"));
-    try {
-        document().readyState();
-    } catch (const platform::ScriptError& e) {
-        EXPECT_TRUE(std::string(e.what()).starts_with(
-            "Cannot execute JavaScript in this document: the page's server forbids every script "
-            "in it (a sandboxed page)"))
-            << e.what();
-    }
+    EXPECT_EQ(document().readyState(), "complete");
+    EXPECT_EQ(document().URL(), server.url("/sandboxed.html"));
+    auto body = document().body();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->text("innerText"), "text");
+    document().set_designMode("on");
+    EXPECT_EQ(document().designMode(), "On");
 }
 
 // A question that a page leaves open until a load replaces it (as a page being replaced may,
