@@ -115,4 +115,8 @@ void TfrmMyBrowser::WebBrowser1DocumentComplete(platform::WebBrowser& Sender,
     }
     const auto& frame = dynamic_cast<const platform::FrameDispatch&>(pDisp);
     AddToEventLog("Frame \"" + frame.name() + "\" loaded");
+    // The browser reports a bounded number of frame loads per page: the log says where it
+    // stops, so that the missing ones are not taken for frames that never loaded.
+    if (frame.last_reported())
+        AddToEventLog(kFrameLoadsNotLogged);
 }

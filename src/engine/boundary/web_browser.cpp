@@ -192,6 +192,7 @@ struct ViewEvents {
                 b.channel_->document_replaced();
                 b.last_title_.clear();
                 ++b.documents_;
+                b.frame_loads_ = 0;
                 b.last_decided_uri_.clear();
                 b.set_ready_state(READYSTATE_INTERACTIVE);
                 b.NavigateComplete2(b, b.self_, uri);
@@ -430,9 +431,12 @@ struct ViewEvents {
                 return;
             if (message["kind"].is_string() && message["kind"].as_string() == "load" &&
                 message["top"].is_bool() && !message["top"].as_bool()) {
+                if (b.frame_loads_ >= b.frame_loads_reported)
+                    return;
+                ++b.frame_loads_;
                 std::string name = message["name"].is_string() ? message["name"].as_string() : "";
                 std::string url = message["url"].is_string() ? message["url"].as_string() : "";
-                FrameDispatch frame(name, url);
+                FrameDispatch frame(name, url, b.frame_loads_ == b.frame_loads_reported);
                 b.DocumentComplete(b, frame, url);
             }
         });

@@ -23,6 +23,10 @@
 // (tabs, navigation, browser events, message filter, ...).
 class ObjectView;
 
+// The event log's line after the last frame load that a page's browser reports.
+inline constexpr const char* kFrameLoadsNotLogged =
+    "Further frame loads of this page are not logged";
+
 class TfrmMyBrowser : public Gtk::Window {
 public:
     using BrowserPtr = std::shared_ptr<TWebbrowser>;

@@ -52,15 +52,19 @@ public:
 
 class FrameDispatch : public Dispatch {
 public:
-    FrameDispatch(std::string name, std::string url)
-        : name_(std::move(name)), url_(std::move(url)) {}
+    FrameDispatch(std::string name, std::string url, bool last_reported = false)
+        : name_(std::move(name)), url_(std::move(url)), last_reported_(last_reported) {}
     // The frame window's name and the frame document's address, as the frame reported them.
     const std::string& name() const { return name_; }
     const std::string& url() const { return url_; }
+    // The last frame load of the top document that is reported (see
+    // WebBrowser::frame_loads_reported): the frames' further loads raise no event.
+    bool last_reported() const { return last_reported_; }
 
 private:
     std::string name_;
     std::string url_;
+    bool last_reported_;
 };
 
 // The browser control: one WebKit web view with the properties, methods and events that the
@@ -127,6 +131,11 @@ public:
     // Returns the command's output (text size level for OLECMDID_ZOOM), null otherwise. Throws
     // platform::Error when the command fails (also when the user cancelled it).
     Json ExecWB(int command, int option, const Json& input = Json());
+
+    // How many frame loads a top document reports (DocumentComplete from a FrameDispatch), so
+    // that a page whose frames load without end cannot flood its listeners; the count starts
+    // again with each top document.
+    int frame_loads_reported = 1000;
 
     // The channel that document calls go through; tests and later layers use it directly.
     const std::shared_ptr<ScriptChannel>& channel() const { return channel_; }
@@ -261,6 +270,8 @@ private:
     std::string last_title_;
     // Counts the documents shown, so that late work knows whether its document is still there.
     unsigned documents_ = 0;
+    // Frame loads reported for the top document shown.
+    int frame_loads_ = 0;
     VisitRecorder visits_;
 };
 
