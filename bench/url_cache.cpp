@@ -325,6 +325,7 @@ bool loads(int rounds) {
     }
     auto median = [](const std::vector<Run>& runs, double Run::*field) {
         std::vector<double> values;
+        values.reserve(runs.size());
         for (const Run& run : runs)
             values.push_back(run.*field);
         return bench::percentile(values, 0.5);
