@@ -15,6 +15,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/infobar.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -67,6 +68,53 @@ protected:
         });
     }
 };
+
+// A page served with "Content-Security-Policy: sandbox" may run no scripts, and the engine
+// refuses the browser's own there: it is read through our module all the same. No box appears,
+// on load or after; every Document Info view is filled, search marks, design mode turns, the
+// event log records the load, and the Edit menu says what the page allows.
+TEST_F(HostileAppTest, PageThatMayRunNoScriptsWorksAsAnyOther) {
+    server.route("/walled.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><title>Walled</title><body><p>walled word</p>"
+                                "<a href=/out>out</a><form name=f><input name=q value=v></form>",
+                        .headers = {{"Content-Security-Policy", "sandbox"}}};
+    });
+    const std::string url = server.url("/walled.html");
+    load(main_browser(), url);
+    run_for(300ms);
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    auto lines = log_lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "OnDocumentComplete " + url), lines.end());
+    window->Edit2Click();
+    EXPECT_FALSE(widget<Gtk::MenuItem>("Cut1")->get_sensitive());
+    EXPECT_FALSE(widget<Gtk::MenuItem>("Paste1")->get_sensitive());
+    EXPECT_TRUE(widget<Gtk::MenuItem>("SelectAll1")->get_sensitive());
+
+    user_switch_to(tab_count() - 1);
+    auto* infos = widget<Gtk::Notebook>("PageControlInfos");
+    for (int page = 0; page < 7; ++page)
+        infos->set_current_page(page);
+    auto first_row = [&](const char* store) {
+        Glib::ustring text;
+        auto rows = widget<Gtk::ListStore>(store)->children();
+        if (!rows.empty())
+            rows.begin()->get_value(0, text);
+        return std::string(text);
+    };
+    EXPECT_EQ(first_row("LbLinksStore"), server.url("/out"));
+    EXPECT_TRUE(first_row("LbFieldsStore").starts_with("Name :q ;")) << first_row("LbFieldsStore");
+    const std::string source = widget<Gtk::TextView>("SourceEdit")->get_buffer()->get_text();
+    EXPECT_NE(source.find("walled word"), std::string::npos);
+    user_switch_to(0);
+
+    widget<Gtk::Entry>("edSearchAndHighlight")->set_text("word");
+    window->btnSearchAndHighlightClick();
+    EXPECT_EQ(widget<Gtk::Label>("StatusPanel1")->get_text(), "1 occurrence marked");
+    widget<Gtk::CheckMenuItem>("DesignMode1")->activate();
+    EXPECT_TRUE(widget<Gtk::CheckMenuItem>("DesignMode1")->get_active());
+    widget<Gtk::CheckMenuItem>("DesignMode1")->activate();
+    EXPECT_EQ(messages, std::vector<std::string>{});
+}
 
 // Exit while a handler waits on a page ends that wait at once and shows nothing after the
 // window has gone.
