@@ -1,7 +1,8 @@
 // The page half of search and highlight (search.cpp): marks every occurrence of a text in the
 // document, and takes the marks away again.
-zelvane.define(() => {
+zelvane.define((shared) => {
     "use strict";
+    const { member } = shared;
 
     // What our searches did to the document, in order: text nodes split, elements split in two,
     // spans put around matches. Removing the marks undoes them backwards.
@@ -183,9 +184,10 @@ zelvane.define(() => {
     // case, from the start of the body on, each in a span of the style a.style; the view ends on
     // the last one. Answers how many were marked, or why none could be.
     function highlight(a) {
-        const body = document.body;
+        // The document's own body, not an element its markup names "body".
+        const body = member(document, "body");
         if (body === null) return { noBody: true };
-        if (body.localName !== "body") return { notBody: true };
+        if (member(body, "localName") !== "body") return { notBody: true };
         let needle = "";
         let afterSpace = false;
         for (const c of lowerUnits(String(a.text))) {
