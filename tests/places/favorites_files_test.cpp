@@ -1,6 +1,7 @@
 // Changing the Favorites folder: writing shortcuts, the Organize Favorites changes, bookmark files
 // and the two dialogs.
 
+#include "support/dialog_answers.h"
 #include "support/folders.h"
 #include "support/recorded_messages.h"
 #include "support/windows.h"
@@ -223,17 +224,7 @@ TEST(BookmarkFileChooser, AddsTheExtensionOnlyToANameWithoutOne) {
             gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), dir.c_str());
             ASSERT_TRUE(xdo::focus(dialog));
             xdo::type(c.typed);
-            // The chooser takes the answer only once it has looked at the folder.
-            g_timeout_add_full(
-                G_PRIORITY_DEFAULT, 100,
-                [](gpointer data) -> gboolean {
-                    auto* widget = GTK_WIDGET(data);
-                    if (!gtk_widget_get_visible(widget))
-                        return G_SOURCE_REMOVE;
-                    gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_OK);
-                    return G_SOURCE_CONTINUE;
-                },
-                g_object_ref(dialog), g_object_unref);
+            press_until_taken(dialog, GTK_RESPONSE_OK);
         });
         EXPECT_EQ(ChooseBookmarkFile(nullptr, false), dir / c.chosen) << c.typed;
         EXPECT_EQ(user.seen(), 1);

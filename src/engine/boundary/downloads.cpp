@@ -125,8 +125,10 @@ std::filesystem::path reserve_download_file(const std::filesystem::path& folder,
     }
     auto [stem, ext] = split_extension(name);
     for (int n = 0; n < 10000; ++n) {
-        std::filesystem::path path =
-            folder / (n == 0 ? name : stem + " (" + std::to_string(n) + ")" + ext);
+        std::string numbered = n == 0 ? name : stem;
+        if (n > 0)
+            numbered.append(" (").append(std::to_string(n)).append(")").append(ext);
+        std::filesystem::path path = folder / numbered;
         // Exclusive: an existing file (or a link of any kind) is never opened.
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd >= 0) {

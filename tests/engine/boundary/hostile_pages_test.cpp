@@ -398,6 +398,7 @@ TEST_F(HostilePageTest, CallsDuringARedirectLoopFailOnlyAsReplaced) {
     serve("/refresh.html", "<!DOCTYPE html><meta http-equiv=refresh content=0><body>again");
     browser->Navigate(server.url("/refresh.html"));
     ASSERT_TRUE(run_until([&] { return server.request_count("/refresh.html") >= 3; }));
+    const int documents_before = server.request_count("/refresh.html");
     int replaced = 0;
     for (int i = 0; i < 200; ++i) {
         try {
@@ -414,8 +415,20 @@ TEST_F(HostilePageTest, CallsDuringARedirectLoopFailOnlyAsReplaced) {
         // Spreads the calls over the loop's documents; nothing to wait for.
         run_for(5ms);
     }
+    // Whether a call met a replacement depends on timing; that the calls spanned several of the
+    // loop's documents does not.
+    RecordProperty("calls_that_met_a_replaced_document", replaced);
+    EXPECT_GT(server.request_count("/refresh.html"), documents_before + 1)
+        << "the loop did not run during the calls";
+
+    // The document the loop stops on takes calls as any other.
     browser->Stop();
-    SUCCEED() << replaced << " calls met a replaced document";
+    ASSERT_TRUE(run_until([&] { return settled() && answers(); }));
+    auto body = browser->Document()->as_html_document().body();
+    ASSERT_TRUE(body.has_value());
+    body->style().set("borderStyle", "dotted");
+    EXPECT_EQ(page_eval(platform::web_view_of(*browser), "document.body.style.borderStyle"),
+              "\"dotted\"");
 }
 
 TEST_F(HostilePageTest, AddressesTheEngineCannotLoadEndAtOnce) {

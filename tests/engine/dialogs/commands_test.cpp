@@ -2,11 +2,13 @@
 // commands, printing to PDF with the kept page setup, print preview, saving, find.
 
 #include "support/browser_fixture.h"
+#include "support/dialog_answers.h"
+#include "support/folders.h"
 #include "support/page_script.h"
+#include "support/pdf.h"
 #include "support/windows.h"
 
 #include "base/errors.h"
-#include "base/gobject_ptr.h"
 #include "base/settings.h"
 #include "dialogs/dialog_commands.h"
 #include "dialogs/print_operation.h"
@@ -15,26 +17,18 @@
 #include "engine/command_target.h"
 #include "engine/web_view.h"
 
-#include <gio/gio.h>
 #include <gtk/gtkunixprint.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
-#include <sstream>
 
 namespace testing_support {
 namespace {
 
 using platform::Json;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::filesystem::path temporary_folder() {
     auto dir = std::filesystem::path(g_get_user_cache_dir()) / "commands-test";
@@ -88,22 +82,13 @@ TEST_F(CommandsTest, EveryDocumentHasACommandTargetOfTheStandardAndBrowserGroupC
               platform::OLECMDERR_E_DISABLED);
 }
 
-// The media box of a PDF's first page: width and height in points.
-std::pair<double, double> page_size(const std::string& pdf) {
-    std::smatch match;
-    std::regex box(R"(/MediaBox\s*\[\s*([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s*\])");
-    if (!std::regex_search(pdf, match, box))
-        return {0, 0};
-    return {std::stod(match[3]) - std::stod(match[1]), std::stod(match[4]) - std::stod(match[2])};
-}
-
 TEST_F(CommandsTest, PageSetupChosenInTheDialogHoldsForLaterPrints) {
     // Only the file printer: CUPS would look for printers on a system bus this machine lacks.
     g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
     load(server.url("/hello.html"));
     auto pdf = temporary_folder() / "setup.pdf";
     platform::print_to_pdf(platform::web_view_of(*browser), pdf.string());
-    auto portrait = page_size(read_file(pdf));
+    auto portrait = pdf_page_size(read_file(pdf));
     ASSERT_GT(portrait.second, portrait.first) << read_file(pdf).substr(0, 200);
 
     {
@@ -119,7 +104,7 @@ TEST_F(CommandsTest, PageSetupChosenInTheDialogHoldsForLaterPrints) {
         EXPECT_EQ(user.seen(), 1);
     }
     platform::print_to_pdf(platform::web_view_of(*browser), pdf.string());
-    auto landscape = page_size(read_file(pdf));
+    auto landscape = pdf_page_size(read_file(pdf));
     EXPECT_GT(landscape.first, landscape.second);
 
     // A cancelled dialog keeps the setup; the command says so.
@@ -155,29 +140,10 @@ TEST_F(CommandsTest, PrintDialogPrintsWhatTheUserChoseOrNothing) {
         {GTK_RESPONSE_CANCEL, Outcome::Cancelled, false},
         {GTK_RESPONSE_OK, Outcome::Printed, true},
     };
-    // The dialog stays alive for as long as the timeout that answers it.
-    struct Answer {
-        platform::GObjectPtr<GtkWidget> dialog;
-        GtkResponseType response;
-    };
     for (const Case& c : cases) {
         // GTK's print dialog, answered once it has found the printer the settings name.
         DialogResponder user("GtkPrintUnixDialog", [&](GtkWindow* dialog) {
-            g_timeout_add_full(
-                G_PRIORITY_DEFAULT, 50,
-                [](gpointer data) -> gboolean {
-                    auto* d = static_cast<Answer*>(data);
-                    if (!gtk_widget_get_visible(d->dialog.get()))
-                        return G_SOURCE_REMOVE;
-                    if (!gtk_print_unix_dialog_get_selected_printer(
-                            GTK_PRINT_UNIX_DIALOG(d->dialog.get())))
-                        return G_SOURCE_CONTINUE;
-                    // One answer only: a second one could reach the dialog as it is taken down.
-                    gtk_dialog_response(GTK_DIALOG(d->dialog.get()), d->response);
-                    return G_SOURCE_REMOVE;
-                },
-                new Answer{platform::GObjectPtr<GtkWidget>::ref(GTK_WIDGET(dialog)), c.answer},
-                [](gpointer data) { delete static_cast<Answer*>(data); });
+            press_when_printer_found(dialog, c.answer);
         });
         auto operation = platform::make_print_operation(platform::web_view_of(*browser));
         EXPECT_EQ(operation->run_dialog(GTK_WINDOW(window.gobj())), c.outcome);
@@ -189,48 +155,12 @@ TEST_F(CommandsTest, PrintDialogPrintsWhatTheUserChoseOrNothing) {
     platform::keep_print_settings(standard);
 }
 
-// The decoded content stream of a PDF's first page: what the page draws. Empty when the file has
-// no such page.
-std::string first_page_content(const std::string& pdf) {
-    std::smatch page;
-    if (!std::regex_search(pdf, page,
-                           std::regex(R"(/Type\s*/Page\b[\s\S]*?/Contents\s+(\d+)\s+0\s+R)")))
-        return {};
-    std::smatch object;
-    const std::regex stream(page[1].str() + R"(\s+0\s+obj\s*<<([\s\S]*?)>>\s*stream\r?\n)");
-    if (!std::regex_search(pdf, object, stream))
-        return {};
-    std::smatch length;
-    const std::string dictionary = object[1].str();
-    if (!std::regex_search(dictionary, length, std::regex(R"(/Length\s+(\d+))")))
-        return {};
-    std::string bytes = pdf.substr(static_cast<size_t>(object.position(0) + object.length(0)),
-                                   std::stoul(length[1]));
-    if (dictionary.find("/FlateDecode") == std::string::npos)
-        return bytes;
-    platform::GObjectPtr<GZlibDecompressor> inflater(
-        g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB));
-    platform::GObjectPtr<GInputStream> compressed(g_memory_input_stream_new_from_data(
-        bytes.data(), static_cast<gssize>(bytes.size()), nullptr));
-    platform::GObjectPtr<GInputStream> plain(
-        g_converter_input_stream_new(compressed.get(), G_CONVERTER(inflater.get())));
-    std::string content;
-    char buffer[4096];
-    gssize read = 0;
-    while ((read = g_input_stream_read(plain.get(), buffer, sizeof buffer, nullptr, nullptr)) > 0)
-        content.append(buffer, static_cast<size_t>(read));
-    return content;
-}
-
 // Printing answers GTK's dialogs as a user would: Page Setup with the orientation, then Print.
 TEST_F(CommandsTest, PrintedPageShowsThePageInBothOrientations) {
     g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
     load(server.url("/hello.html"));
     auto pdf = temporary_folder() / "oriented.pdf";
     g_autofree char* uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
-    struct Answer {
-        platform::GObjectPtr<GtkWidget> dialog;
-    };
     for (auto orientation : {GTK_PAGE_ORIENTATION_LANDSCAPE, GTK_PAGE_ORIENTATION_PORTRAIT}) {
         const bool landscape = orientation == GTK_PAGE_ORIENTATION_LANDSCAPE;
         {
@@ -253,20 +183,8 @@ TEST_F(CommandsTest, PrintedPageShowsThePageInBothOrientations) {
         platform::keep_print_settings(to_file);
         std::filesystem::remove(pdf);
 
-        DialogResponder user("GtkPrintUnixDialog", [&](GtkWindow* dialog) {
-            g_timeout_add_full(
-                G_PRIORITY_DEFAULT, 50,
-                [](gpointer data) -> gboolean {
-                    GtkWidget* d = static_cast<Answer*>(data)->dialog.get();
-                    if (!gtk_widget_get_visible(d))
-                        return G_SOURCE_REMOVE;
-                    if (!gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(d)))
-                        return G_SOURCE_CONTINUE;
-                    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
-                    return G_SOURCE_REMOVE;
-                },
-                new Answer{platform::GObjectPtr<GtkWidget>::ref(GTK_WIDGET(dialog))},
-                [](gpointer data) { delete static_cast<Answer*>(data); });
+        DialogResponder user("GtkPrintUnixDialog", [](GtkWindow* dialog) {
+            press_when_printer_found(dialog, GTK_RESPONSE_OK);
         });
         EXPECT_EQ(platform::make_print_operation(platform::web_view_of(*browser))
                       ->run_dialog(GTK_WINDOW(window.gobj())),
@@ -277,11 +195,12 @@ TEST_F(CommandsTest, PrintedPageShowsThePageInBothOrientations) {
         platform::print_to_pdf(platform::web_view_of(*browser), preview.string());
         for (const auto& file : {pdf, preview}) {
             const std::string printed = read_file(file);
-            auto [width, height] = page_size(printed);
+            auto [width, height] = pdf_page_size(printed);
             EXPECT_EQ(width > height, landscape) << file << ": " << width << " x " << height;
-            EXPECT_TRUE(std::regex_search(first_page_content(printed), std::regex(R"(\bT[jJ]\b)")))
+            EXPECT_TRUE(
+                std::regex_search(pdf_first_page_content(printed), std::regex(R"(\bT[jJ]\b)")))
                 << file << (landscape ? " (landscape)" : " (portrait)")
-                << " shows no text: " << first_page_content(printed);
+                << " shows no text: " << pdf_first_page_content(printed);
         }
     }
     g_autoptr(GtkPageSetup) standard_setup = gtk_page_setup_new();
@@ -329,27 +248,10 @@ TEST_F(CommandsTest, SavesTheFormatTheUserPicks) {
     }
 
     // Through the file chooser: the user picks the text format and a name without extension.
+    std::filesystem::remove(dir / "chosen.txt");
     auto user = std::make_unique<DialogResponder>("GtkFileChooserDialog", [&](GtkWindow* dialog) {
-        auto* chooser = GTK_FILE_CHOOSER(dialog);
-        for (GSList* f = gtk_file_chooser_list_filters(chooser); f; f = f->next) {
-            if (g_str_has_prefix(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)), "Text"))
-                gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(f->data));
-        }
-        gtk_file_chooser_set_current_folder(chooser, dir.c_str());
-        gtk_file_chooser_set_current_name(chooser, "chosen");
-        // The chooser takes Save only once it has looked at the folder, as for a user's click.
-        using Dialog = platform::GObjectPtr<GtkWidget>;
-        g_timeout_add_full(
-            G_PRIORITY_DEFAULT, 100,
-            [](gpointer data) -> gboolean {
-                GtkWidget* dialog = static_cast<Dialog*>(data)->get();
-                if (!gtk_widget_get_visible(dialog))
-                    return G_SOURCE_REMOVE;
-                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-                return G_SOURCE_CONTINUE;
-            },
-            new Dialog(Dialog::ref(GTK_WIDGET(dialog))),
-            [](gpointer data) { delete static_cast<Dialog*>(data); });
+        fill_save_as(dialog, {dir, "Text", "chosen"});
+        press_until_taken(dialog, GTK_RESPONSE_ACCEPT);
     });
     Json input("");
     Json output("");
@@ -397,26 +299,8 @@ TEST_F(CommandsTest, SavedFileTakesTheExtensionOfTheChosenType) {
     };
     for (const Case& c : cases) {
         DialogResponder user("GtkFileChooserDialog", [&](GtkWindow* dialog) {
-            auto* chooser = GTK_FILE_CHOOSER(dialog);
-            gtk_file_chooser_set_current_folder(chooser, dir.c_str());
-            for (GSList* f = gtk_file_chooser_list_filters(chooser); f; f = f->next)
-                if (g_str_has_prefix(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)), c.type))
-                    gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(f->data));
-            if (c.typed)
-                gtk_file_chooser_set_current_name(chooser, c.typed);
-            // The chooser takes Save only once it has looked at the folder.
-            using Dialog = platform::GObjectPtr<GtkWidget>;
-            g_timeout_add_full(
-                G_PRIORITY_DEFAULT, 100,
-                [](gpointer data) -> gboolean {
-                    GtkWidget* dialog = static_cast<Dialog*>(data)->get();
-                    if (!gtk_widget_get_visible(dialog))
-                        return G_SOURCE_REMOVE;
-                    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-                    return G_SOURCE_CONTINUE;
-                },
-                new Dialog(Dialog::ref(GTK_WIDGET(dialog))),
-                [](gpointer data) { delete static_cast<Dialog*>(data); });
+            fill_save_as(dialog, {dir, c.type, c.typed ? c.typed : ""});
+            press_until_taken(dialog, GTK_RESPONSE_ACCEPT);
         });
         EXPECT_EQ(platform::save_page_as(*browser), platform::S_OK) << c.saved;
         EXPECT_EQ(user.seen(), 1);
@@ -436,42 +320,13 @@ TEST_F(CommandsTest, SavedFileTakesTheExtensionOfTheChosenType) {
         DialogResponder confirm("GtkMessageDialog", [&](GtkWindow* dialog) {
             gtk_dialog_response(GTK_DIALOG(dialog), replace);
         });
-        struct User {
-            platform::GObjectPtr<GtkWidget> dialog;
-            const DialogResponder* confirm;
-            GtkResponseType replace;
-            bool answering = false; // GTK's question runs inside the answer
-        };
+        // Save, until GTK has asked whether to replace; then Cancel, unless the user agreed to
+        // replace (the chooser then takes Save and closes).
         DialogResponder user("GtkFileChooserDialog", [&](GtkWindow* dialog) {
-            auto* chooser = GTK_FILE_CHOOSER(dialog);
-            gtk_file_chooser_set_current_folder(chooser, dir.c_str());
-            for (GSList* f = gtk_file_chooser_list_filters(chooser); f; f = f->next)
-                if (g_str_has_prefix(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)), "Text"))
-                    gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(f->data));
-            gtk_file_chooser_set_current_name(chooser, "notes.mht");
-            g_timeout_add_full(
-                G_PRIORITY_DEFAULT, 100,
-                [](gpointer data) -> gboolean {
-                    auto* u = static_cast<User*>(data);
-                    GtkWidget* dialog = u->dialog.get();
-                    if (!gtk_widget_get_visible(dialog))
-                        return G_SOURCE_REMOVE;
-                    if (u->answering)
-                        return G_SOURCE_CONTINUE;
-                    // Save, until GTK has asked whether to replace; then Cancel, unless the
-                    // user agreed to replace (the chooser then closes by itself).
-                    if (u->confirm->seen() > 0 && u->replace == GTK_RESPONSE_ACCEPT)
-                        return G_SOURCE_CONTINUE;
-                    u->answering = true;
-                    gtk_dialog_response(GTK_DIALOG(dialog), u->confirm->seen() > 0
-                                                                ? GTK_RESPONSE_CANCEL
-                                                                : GTK_RESPONSE_ACCEPT);
-                    u->answering = false;
-                    return G_SOURCE_CONTINUE;
-                },
-                new User{platform::GObjectPtr<GtkWidget>::ref(GTK_WIDGET(dialog)), &confirm,
-                         replace},
-                [](gpointer data) { delete static_cast<User*>(data); });
+            fill_save_as(dialog, {dir, "Text", "notes.mht"});
+            press_until_taken(dialog, [&confirm] {
+                return confirm.seen() > 0 ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_ACCEPT;
+            });
         });
         EXPECT_EQ(platform::save_page_as(*browser),
                   replace == GTK_RESPONSE_ACCEPT ? platform::S_OK : platform::OLECMDERR_E_CANCELED);
