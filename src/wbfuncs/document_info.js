@@ -3,7 +3,7 @@
 // error.
 zelvane.define((shared) => {
     "use strict";
-    const { memberName, messageOf } = shared;
+    const { memberName, messageOf, working } = shared;
 
     // Reads a member by name, as automation callers do. Fails when the object has no such
     // member, when it reads as undefined or null, or when reading it throws; "" is a value.
@@ -55,6 +55,7 @@ zelvane.define((shared) => {
         source() {
             let markup = "";
             for (const node of document.childNodes) {
+                working(true);
                 if (node.nodeType === Node.DOCUMENT_TYPE_NODE) markup += doctypeMarkup(node);
                 else if (node.nodeType === Node.ELEMENT_NODE) markup += node.outerHTML;
                 else if (node.nodeType === Node.COMMENT_NODE) markup += "<!--" + node.data + "-->";
@@ -73,6 +74,7 @@ zelvane.define((shared) => {
                     const links = member(document, "links", "links");
                     const count = member(links, "length", "length");
                     for (let k = 0; k < count; k++) {
+                        working();
                         items.push(text(member(links.item(k), "href", "href")));
                     }
                 }
@@ -83,6 +85,7 @@ zelvane.define((shared) => {
                 const images = member(document, "images", "Images");
                 const count = member(images, "length", "Length");
                 for (let i = 0; i < count; i++) {
+                    working();
                     items.push(text(member(images.item(i), "src", "Src")));
                 }
             });
@@ -99,6 +102,7 @@ zelvane.define((shared) => {
                     const form = member(forms, String(f), "Item");
                     const controls = member(form, "length", "Length");
                     for (let i = 0; i < controls; i++) {
+                        working();
                         try {
                             const control = member(form.elements, String(i), "Item");
                             lines.push("Name :" + text(member(control, "name", "Name")) +
@@ -138,6 +142,7 @@ zelvane.define((shared) => {
                     forms.push(entry);
                     const controls = member(form, "length", "Length");
                     for (let i = 0; i < controls; i++) {
+                        working();
                         const node = { children: [] };
                         entry.controls.push(node);
                         try {

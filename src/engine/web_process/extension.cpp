@@ -148,11 +148,34 @@ std::vector<GObjectPtr<WebKitFrame>> frames_of(guint64 page) {
     return frames;
 }
 
-std::string tree(guint64 page, const char* operation, const char* arguments) {
+// Tells the browser, a few times a second while a long walk of many frames runs, that we are at
+// work on its request: it then does not take the busy page as hung.
+class WorkReports {
+public:
+    explicit WorkReports(WebKitWebPage* page) : page_(page), last_(g_get_monotonic_time()) {}
+    void working() {
+        const gint64 now = g_get_monotonic_time();
+        if (now - last_ < kEveryUs)
+            return;
+        last_ = now;
+        webkit_web_page_send_message_to_view(
+            page_, webkit_user_message_new("zelvane.working", nullptr), nullptr, nullptr, nullptr);
+    }
+
+private:
+    static constexpr gint64 kEveryUs = 50'000;
+    WebKitWebPage* page_;
+    gint64 last_;
+};
+
+std::string tree(WebKitWebPage* web_page, const char* operation, const char* arguments) {
+    const guint64 page = webkit_web_page_get_id(web_page);
     const std::string script = report_script(operation, arguments, "");
     std::string answer = "[";
     bool first = true;
+    WorkReports reports(web_page);
     for (const auto& frame : frames_of(page)) {
+        reports.working();
         std::string report;
         if (!evaluate(frame.get(), script, report))
             continue;
@@ -188,7 +211,7 @@ gboolean message_received(WebKitWebPage* page, WebKitUserMessage* message, gpoin
         const char* operation = nullptr;
         const char* arguments = nullptr;
         g_variant_get(parameters, "(&s&s)", &operation, &arguments);
-        answer = tree(webkit_web_page_get_id(page), operation, arguments);
+        answer = tree(page, operation, arguments);
     } else if (g_str_equal(name, "zelvane.frame") && parameters &&
                g_variant_is_of_type(parameters, G_VARIANT_TYPE("(tsss)"))) {
         guint64 frame = 0;
