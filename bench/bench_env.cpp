@@ -67,7 +67,7 @@ namespace {
 
 struct ProcessTimes {
     long parent = 0;
-    unsigned long long ticks = 0; // utime + stime
+    unsigned long long ticks = 0; // utime + stime + cutime + cstime
 };
 
 // Field 2 of /proc/<pid>/stat (the name) may hold spaces and parentheses; the rest follows the
@@ -82,15 +82,17 @@ bool read_stat(const std::filesystem::path& file, ProcessTimes& out) {
         return false;
     std::istringstream rest(line.substr(close + 2));
     std::string field;
-    // Fields 3 to 15: state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt
-    // utime stime.
+    // Fields 3 to 17: state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt
+    // utime stime cutime cstime. The children's times keep what a process that has ended (a
+    // sandbox's helper, a web process of a closed view) used, once it was waited for.
     std::vector<std::string> fields;
-    for (int i = 0; i < 13 && rest >> field; ++i)
+    for (int i = 0; i < 15 && rest >> field; ++i)
         fields.push_back(field);
-    if (fields.size() < 13)
+    if (fields.size() < 15)
         return false;
     out.parent = std::stol(fields[1]);
-    out.ticks = std::stoull(fields[11]) + std::stoull(fields[12]);
+    out.ticks = std::stoull(fields[11]) + std::stoull(fields[12]) + std::stoull(fields[13]) +
+                std::stoull(fields[14]);
     return true;
 }
 

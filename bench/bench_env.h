@@ -28,7 +28,7 @@ private:
 // CPU time (user + system) this process has used, in seconds.
 double own_cpu_seconds();
 // CPU time of this process and all of its descendants still running (web, network and sandbox
-// processes), in seconds.
+// processes), with what the children they have waited for used, in seconds.
 double tree_cpu_seconds();
 
 // The value at the given fraction (0.5: median) of the figures, by nearest rank.

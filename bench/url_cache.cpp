@@ -1,6 +1,8 @@
 // The URL cache: how long one lookup takes with the heavy page's 2,000 pictures and 20,000 other
-// entries in the cache, and how much recording slows the heavy page's load. Runs under its own
-// Xvfb when there is no display, with a private HOME; serves the page with the tests' server.
+// entries in the cache, and what recording costs the heavy page's load: the time to the load and
+// the CPU time of the whole process tree (this process, the web, network and sandbox processes).
+// Runs under its own Xvfb when there is no display, with a private HOME; serves the page with the
+// tests' server.
 
 #include "gtk_bench.h"
 #include "heavy_page.h"
@@ -21,10 +23,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -107,9 +113,9 @@ Timings lookups_us(const std::vector<std::string>& urls, bool expect_found) {
             bench::percentile(times, 1.0)};
 }
 
-int run(int rounds) {
+// Lookups: false when a target was missed.
+bool lookups() {
     bool missed = false;
-    std::printf("URL cache benchmark (%d load rounds)\n\n", rounds);
 
     // Lookups: the heavy page's pictures recorded as a view loads them, then 20,000 others.
     set_cache_megabytes(512);
@@ -169,69 +175,213 @@ int run(int rounds) {
                     ms_since(start));
     }
 
-    // Load time: recording and not, alternated, each run on fresh servers (fresh addresses: no
-    // engine cache, every picture recorded anew). A recording run waits for its writes to end
-    // before the next run starts.
-    std::vector<double> recording;
-    std::vector<double> plain;
-    std::vector<double> ratios;
-    std::vector<double> written_after;
-    auto one_run = [&](bool record) {
-        set_cache_megabytes(record ? 512 : 0);
-        TestServer run_site{std::filesystem::path()};
-        TestServer run_other{std::filesystem::path()};
-        bench::HeavyPage run_page = bench::serve_heavy_page(run_site, run_other);
-        double ms = 0;
-        {
-            Tab tab;
-            auto start = Clock::now();
-            ms = tab.load(run_page.url);
-            if (record) {
-                wait_cached(run_page.images);
-                written_after.push_back(ms_since(start) - ms);
-            }
+    return !missed;
+}
+
+std::string machine_load() {
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    std::string five;
+    in >> one >> five;
+    return one + " (1 min), " + five + " (5 min)";
+}
+
+// Serves the heavy page from a thread of its own, as a server in another process would: the
+// browser's main thread is not also the server's, so what the browser does there does not slow
+// the answers.
+class ServerThread {
+public:
+    ServerThread() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
+        thread_ = std::thread([this] {
+            g_main_context_push_thread_default(context_);
+            g_main_loop_run(loop_);
+            g_main_context_pop_thread_default(context_);
+        });
+        call([this] {
+            site_ = std::make_unique<TestServer>(std::filesystem::path());
+            other_ = std::make_unique<TestServer>(std::filesystem::path());
+            page_ = bench::serve_heavy_page(*site_, *other_);
+        });
+    }
+    ~ServerThread() {
+        call([this] {
+            site_.reset();
+            other_.reset();
+        });
+        g_main_loop_quit(loop_);
+        thread_.join();
+        g_main_loop_unref(loop_);
+        g_main_context_unref(context_);
+    }
+    ServerThread(const ServerThread&) = delete;
+    ServerThread& operator=(const ServerThread&) = delete;
+
+    const bench::HeavyPage& page() const { return page_; }
+    int request_count(const std::string& path) {
+        int count = 0;
+        call([&] { count = site_->request_count(path); });
+        return count;
+    }
+
+private:
+    // Runs `work` on the server's thread and waits for it.
+    void call(const std::function<void()>& work) {
+        std::promise<void> done;
+        struct Call {
+            const std::function<void()>* work;
+            std::promise<void>* done;
+        } c{&work, &done};
+        g_main_context_invoke(
+            context_,
+            [](gpointer data) -> gboolean {
+                auto* c = static_cast<Call*>(data);
+                (*c->work)();
+                c->done->set_value();
+                return G_SOURCE_REMOVE;
+            },
+            &c);
+        done.get_future().wait();
+    }
+
+    GMainContext* context_;
+    GMainLoop* loop_;
+    std::thread thread_;
+    std::unique_ptr<TestServer> site_;
+    std::unique_ptr<TestServer> other_;
+    bench::HeavyPage page_;
+};
+
+// One load of a fresh copy of the heavy page.
+struct Run {
+    double load_ms = 0;     // Navigate until the page, its frames and its pictures have loaded
+    double cpu_load_s = 0;  // the tree's CPU time over that
+    double cpu_s = 0;       // the tree's CPU time until the copies are written and it is quiet
+    double written_ms = 0;  // recording: until every picture is found, after the load
+    bool all_named = false; // recording: every picture found right after the load
+};
+
+// Recording or not, on fresh servers (fresh addresses: nothing from the engine's cache, every
+// picture recorded anew).
+Run one_run(bool record) {
+    set_cache_megabytes(record ? 512 : 0);
+    ServerThread server;
+    const bench::HeavyPage& run_page = server.page();
+    Run run;
+    {
+        Tab tab;
+        // Whatever the view's start left to do is not the load's.
+        testing_support::run_for(std::chrono::milliseconds(300));
+        const double cpu_before = bench::tree_cpu_seconds();
+        auto start = Clock::now();
+        run.load_ms = tab.load(run_page.url);
+        run.cpu_load_s = bench::tree_cpu_seconds() - cpu_before;
+        if (record) {
+            // A lookup right after the load finds every copy (it waits for those on their way).
+            run.all_named = all_cached(run_page.images);
+            run.written_ms = ms_since(start) - run.load_ms;
         }
-        testing_support::run_for(std::chrono::milliseconds(200));
-        return ms;
-    };
+        // The same quiet time after either: what the page still does after its load counts alike.
+        testing_support::run_for(std::chrono::milliseconds(300));
+        run.cpu_s = bench::tree_cpu_seconds() - cpu_before;
+        for (const std::string& url : run_page.images)
+            if (server.request_count(url.substr(url.find("/heavy/"))) != 1)
+                throw std::runtime_error("a picture was asked for more than once: " + url);
+    }
+    testing_support::run_for(std::chrono::milliseconds(200));
+    return run;
+}
+
+// Recording against not, in interleaved rounds (which comes first alternates): false when a target
+// was missed.
+bool loads(int rounds) {
+    std::printf("\nheavy page, recording (on) against not (off); machine load %s\n",
+                machine_load().c_str());
     one_run(true); // warm-up of both
     one_run(false);
+    std::vector<Run> on;
+    std::vector<Run> off;
+    std::vector<double> time_ratios;
+    std::vector<double> cpu_load_ratios;
+    std::vector<double> cpu_ratios;
+    bool all_named = true;
+    std::printf("%-6s %21s %21s %21s %8s\n", "round", "load ms on/off", "CPU s to load on/off",
+                "CPU s in all on/off", "written");
     for (int round = 0; round < rounds; ++round) {
         bool record_first = round % 2 == 0;
-        double first = one_run(record_first);
-        double second = one_run(!record_first);
-        double with = record_first ? first : second;
-        double without = record_first ? second : first;
-        recording.push_back(with);
-        plain.push_back(without);
-        ratios.push_back(with / without);
-        std::printf("round %d: recording %8.1f ms, not recording %8.1f ms, ratio %.3f\n", round + 1,
-                    with, without, with / without);
+        Run first = one_run(record_first);
+        Run second = one_run(!record_first);
+        const Run& with = record_first ? first : second;
+        const Run& without = record_first ? second : first;
+        on.push_back(with);
+        off.push_back(without);
+        all_named = all_named && with.all_named;
+        time_ratios.push_back(with.load_ms / without.load_ms);
+        cpu_load_ratios.push_back(with.cpu_load_s / without.cpu_load_s);
+        cpu_ratios.push_back(with.cpu_s / without.cpu_s);
+        std::printf("%-6d %10.0f %10.0f %10.2f %10.2f %10.2f %10.2f %5.0f ms\n", round + 1,
+                    with.load_ms, without.load_ms, with.cpu_load_s, without.cpu_load_s, with.cpu_s,
+                    without.cpu_s, with.written_ms);
+        std::fflush(stdout);
     }
-    double median_with = bench::percentile(recording, 0.5);
-    double median_without = bench::percentile(plain, 0.5);
-    double ratio_of_medians = median_with / median_without;
-    double median_ratio = bench::percentile(ratios, 0.5);
-    bool met = ratio_of_medians <= kLoadRatioTarget && median_ratio <= kLoadRatioTarget;
-    missed = missed || !met;
-    std::printf("\n%-58s %10.1f ms\n", "heavy page load, recording (median)", median_with);
-    std::printf("%-58s %10.1f ms\n", "heavy page load, not recording (median)", median_without);
-    std::printf("%-58s %10.1f ms\n", "all pictures written, after the load ended (median)",
-                bench::percentile(written_after, 0.5));
-    std::printf("%-58s %10.3f  target <= %.2f %s\n", "ratio of the medians", ratio_of_medians,
-                kLoadRatioTarget, ratio_of_medians <= kLoadRatioTarget ? "ok" : "MISSED");
-    std::printf("%-58s %10.3f  target <= %.2f %s\n", "median of the per-round ratios", median_ratio,
-                kLoadRatioTarget, median_ratio <= kLoadRatioTarget ? "ok" : "MISSED");
+    auto median = [](const std::vector<Run>& runs, double Run::*field) {
+        std::vector<double> values;
+        values.reserve(runs.size());
+        for (const Run& run : runs)
+            values.push_back(run.*field);
+        return bench::percentile(values, 0.5);
+    };
+    std::printf("\n%-46s %10s %10s %16s\n", "medians", "on", "off", "per-round ratio");
+    bool met = true;
+    struct Figure {
+        const char* what;
+        double Run::*field;
+        const std::vector<double>& ratios;
+    } figures[] = {{"time to the load (ms)", &Run::load_ms, time_ratios},
+                   {"tree CPU to the load (s)", &Run::cpu_load_s, cpu_load_ratios},
+                   {"tree CPU with the copies written (s)", &Run::cpu_s, cpu_ratios}};
+    for (const Figure& f : figures) {
+        double ratio = bench::percentile(f.ratios, 0.5);
+        bool ok = ratio <= kLoadRatioTarget;
+        met = met && ok;
+        std::printf("%-46s %10.2f %10.2f %10.3f  target <= %.2f %s\n", f.what, median(on, f.field),
+                    median(off, f.field), ratio, kLoadRatioTarget, ok ? "ok" : "MISSED");
+    }
+    std::printf("%-46s %10.0f ms\n", "all pictures found, after the load (median)",
+                median(on, &Run::written_ms));
+    std::printf("%-46s %10s\n", "every picture found right after each load",
+                all_named ? "yes" : "NO (MISSED)");
+    std::printf("machine load at the end %s\n", machine_load().c_str());
     std::fflush(stdout);
-    return missed ? 1 : 0;
+    return met && all_named;
 }
 
 } // namespace
 
+// --runs N: rounds of loads (10 by default). --loads-only: no lookups. --one on|off: a single
+// load, recording or not, and nothing else (for a profiler).
 int main(int argc, char** argv) {
-    int rounds = 5;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--runs") == 0)
-            rounds = std::max(1, std::atoi(argv[i + 1]));
-    return bench::run_gtk_bench(argc, argv, "bench_url_cache", [rounds] { return run(rounds); });
+    int rounds = 10;
+    bool with_lookups = true;
+    std::string one;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--loads-only") == 0)
+            with_lookups = false;
+        else if (std::strcmp(argv[i], "--one") == 0 && i + 1 < argc)
+            one = argv[++i];
+    }
+    return bench::run_gtk_bench(argc, argv, "bench_url_cache", [&] {
+        if (!one.empty()) {
+            Run run = one_run(one == "on");
+            std::printf(
+                "one load, recording %s: %.0f ms, tree CPU %.2f s to the load, %.2f s in all\n",
+                one.c_str(), run.load_ms, run.cpu_load_s, run.cpu_s);
+            return 0;
+        }
+        std::printf("URL cache benchmark (%d load rounds)\n\n", rounds);
+        bool met = with_lookups ? lookups() : true;
+        met = loads(rounds) && met;
+        return met ? 0 : 1;
+    });
 }

@@ -28,7 +28,8 @@ int main() {
         per_lookup_us.push_back(spent.count() / kLookups);
     }
     std::sort(per_lookup_us.begin(), per_lookup_us.end());
+    const double median = per_lookup_us[per_lookup_us.size() / 2];
     std::printf("zone lookup with icon: median %.2f us, max %.2f us per lookup (target < 50 us)\n",
-                per_lookup_us[per_lookup_us.size() / 2], per_lookup_us.back());
-    return 0;
+                median, per_lookup_us.back());
+    return median < 50 ? 0 : 1;
 }

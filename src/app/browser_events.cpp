@@ -60,11 +60,12 @@ void TfrmMyBrowser::WebBrowser1DownloadBegin(platform::WebBrowser& Sender) {
 }
 
 void TfrmMyBrowser::WebBrowser1DownloadComplete(platform::WebBrowser&) {
+    // First: the calls into the page below may fail.
+    UpdateStopButton();
     wbfuncs::SetBodyBorder(GetActiveBrowser(), !chk3DBorderStyle->get_active());
     wbfuncs::SetBodyScrollBars(GetActiveBrowser(), chkNoScrollBars->get_active());
     if (Gtk::Widget* bar = StatusPanel0->get_parent())
         bar->queue_draw();
-    ToolBtnStop->set_sensitive(false);
 }
 
 void TfrmMyBrowser::WebBrowser1BeforeNavigate2(platform::WebBrowser&, const platform::Dispatch&,
@@ -85,9 +86,21 @@ void TfrmMyBrowser::WebBrowser1NavigateComplete2(platform::WebBrowser& Sender,
         edURL->set_text(Sender.LocationURL());
 }
 
-void TfrmMyBrowser::WebBrowserHungChange(platform::WebBrowser& Sender, bool Hung) {
+void TfrmMyBrowser::WebBrowserHungChange(platform::WebBrowser& Sender, bool) {
     if (GetActiveBrowser().get() == &Sender)
-        ToolBtnStop->set_sensitive(Hung || Sender.Busy());
+        UpdateStopButton();
+}
+
+void TfrmMyBrowser::WebBrowserKeepsNavigatingChange(platform::WebBrowser& Sender, bool) {
+    if (GetActiveBrowser().get() == &Sender)
+        UpdateStopButton();
+}
+
+void TfrmMyBrowser::UpdateStopButton() {
+    BrowserPtr browser = GetActiveBrowser();
+    ToolBtnStop->set_sensitive(browser && browser->alive() &&
+                               (browser->Busy() || browser->Hung() || browser->KeepsNavigating() ||
+                                browser->ReadyState() != platform::READYSTATE_COMPLETE));
 }
 
 void TfrmMyBrowser::WebBrowser1DocumentComplete(platform::WebBrowser& Sender,
@@ -97,9 +110,13 @@ void TfrmMyBrowser::WebBrowser1DocumentComplete(platform::WebBrowser& Sender,
         AddToEventLog("OnDocumentComplete " + URL);
         ProgressBar1->set_fraction(0);
         StatusPanel0->set_text("");
-        ToolBtnStop->set_sensitive(false);
+        UpdateStopButton();
         return;
     }
     const auto& frame = dynamic_cast<const platform::FrameDispatch&>(pDisp);
     AddToEventLog("Frame \"" + frame.name() + "\" loaded");
+    // The browser reports a bounded number of frame loads per page: the log says where it
+    // stops, so that the missing ones are not taken for frames that never loaded.
+    if (frame.last_reported())
+        AddToEventLog(kFrameLoadsNotLogged);
 }

@@ -3,14 +3,19 @@
 #include "app/message_filter_decision.h"
 
 #include "base/errors.h"
+#include "base/gobject_ptr.h"
 #include "base/guarded.h"
+
+#include <vector>
 
 namespace {
 
 void dispatch_through_filter(GdkEvent* event, gpointer data) {
+    auto* window = static_cast<TfrmMyBrowser*>(data);
     bool handled = false;
-    platform::guarded(
-        [&] { handled = static_cast<TfrmMyBrowser*>(data)->ApplicationEvents1Message(event); });
+    platform::guarded([&] {
+        handled = window->CloseOverModalWindows(event) || window->ApplicationEvents1Message(event);
+    });
     if (!handled)
         gtk_main_do_event(event);
 }
@@ -92,6 +97,38 @@ bool TfrmMyBrowser::ApplicationEvents1Message(GdkEvent* event) {
         return true;
     }
     return false;
+}
+
+bool TfrmMyBrowser::CloseOverModalWindows(GdkEvent* event) {
+    if (event->type != GDK_DELETE || !get_realized() || event->any.window != get_window()->gobj())
+        return false;
+    // GTK hands a close only to the window that holds the input: with a modal box over the
+    // window (a message, Add HTML), the user's close would be lost, or wait for the box.
+    GtkWidget* grab = gtk_grab_get_current();
+    GtkWidget* holder = grab ? gtk_widget_get_toplevel(grab) : nullptr;
+    if (!holder || holder == GTK_WIDGET(gobj()) || !GTK_IS_WINDOW(holder) ||
+        !gtk_window_get_modal(GTK_WINDOW(holder)))
+        return false;
+    // Held: an answer may let a window go.
+    std::vector<platform::GObjectPtr<GtkWindow>> windows;
+    GList* list = gtk_window_list_toplevels();
+    for (GList* item = list; item; item = item->next)
+        windows.push_back(platform::GObjectPtr<GtkWindow>::ref(GTK_WINDOW(item->data)));
+    g_list_free(list);
+    for (const auto& held : windows) {
+        GtkWindow* other = held.get();
+        if (GTK_WIDGET(other) == GTK_WIDGET(gobj()) || !gtk_window_get_modal(other) ||
+            !gtk_widget_get_visible(GTK_WIDGET(other)))
+            continue;
+        // A dialog's answer ends the loop that runs it, once the work under it (a wait that
+        // the window's hiding ends) has returned.
+        if (GTK_IS_DIALOG(other))
+            gtk_dialog_response(GTK_DIALOG(other), GTK_RESPONSE_DELETE_EVENT);
+        else
+            gtk_widget_hide(GTK_WIDGET(other));
+    }
+    hide();
+    return true;
 }
 
 bool TfrmMyBrowser::on_window_focus_move(Gtk::DirectionType direction) {

@@ -19,6 +19,13 @@ void TfrmMyBrowser::btnGoClick() {
         return;
     lvEventLogStore->clear();
     url_typed_ = false;
+    // The page shown may hold the navigation a while (a page that spins takes none): Stop ends
+    // the wait meanwhile.
+    ToolBtnStop->set_sensitive(true);
+    struct Waited {
+        TfrmMyBrowser& window;
+        ~Waited() { window.UpdateStopButton(); }
+    } waited{*this};
     wbfuncs::NavigateAndWait(GetActiveBrowser(), text);
     wbfuncs::FocusDocument(GetActiveBrowser());
 }

@@ -35,6 +35,8 @@ void TfrmMyBrowser::wire_browser_events(const BrowserPtr& browser, bool main_bro
     b.DocumentComplete.connect(sigc::mem_fun(*this, &TfrmMyBrowser::WebBrowser1DocumentComplete));
     b.DownloadBegin.connect(sigc::mem_fun(*this, &TfrmMyBrowser::WebBrowser1DownloadBegin));
     b.HungChange.connect(sigc::mem_fun(*this, &TfrmMyBrowser::WebBrowserHungChange));
+    b.KeepsNavigatingChange.connect(
+        sigc::mem_fun(*this, &TfrmMyBrowser::WebBrowserKeepsNavigatingChange));
     if (main_browser) {
         b.BeforeNavigate2.connect(sigc::mem_fun(*this, &TfrmMyBrowser::WebBrowser1BeforeNavigate2));
         b.NavigateComplete2.connect(

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -116,33 +117,59 @@ std::optional<std::string> folder_problem(const std::filesystem::path& dir) {
     return std::nullopt;
 }
 
-// A folder for this session that only this user may enter, named in the one warning given.
-std::filesystem::path replacement_folder(const std::filesystem::path& dir, const char* what,
-                                         const std::string& problem) {
+// A folder for this session that only this user may enter, named in the one warning given;
+// nothing when none can be made.
+std::optional<std::filesystem::path>
+replacement_folder(const std::filesystem::path& dir, const char* what, const std::string& problem) {
     std::string pattern = std::string("zelvane-") + what + "-XXXXXX";
     g_autoptr(GError) error = nullptr;
     g_autofree char* made = g_dir_make_tmp(pattern.c_str(), &error);
     if (!made) {
         g_warning("The %s folder %s cannot be used (%s), nor a temporary one (%s)", what,
                   dir.c_str(), problem.c_str(), error->message);
-        return dir;
+        return std::nullopt;
     }
     g_warning("The %s folder %s cannot be used (%s); this session keeps its %s in %s", what,
               dir.c_str(), problem.c_str(), what, made);
-    return made;
+    return std::filesystem::path(made);
 }
+
+// The folder used for the rest of the session in place of one that could not be used. The
+// cache's goes when the program ends: nobody would find its copies again, and what the user
+// browsed is not left in the temporary folder.
+class Replacement {
+public:
+    Replacement(const std::filesystem::path& dir, const char* what, const std::string& problem)
+        : made_(replacement_folder(dir, what, problem)), folder_(made_.value_or(dir)),
+          remove_at_exit_(made_ && std::string_view(what) == "cache") {}
+    ~Replacement() {
+        std::error_code ignored;
+        if (remove_at_exit_)
+            std::filesystem::remove_all(*made_, ignored);
+    }
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    const std::filesystem::path& folder() const { return folder_; }
+    bool made() const { return made_.has_value(); }
+
+private:
+    std::optional<std::filesystem::path> made_;
+    std::filesystem::path folder_; // the one made, or the unusable one when none could be
+    bool remove_at_exit_;
+};
 
 // The folder itself while it can be used; once it could not, its replacement for the rest of
 // the session, so that nothing is spread over two places.
 std::filesystem::path usable_folder(const std::filesystem::path& dir, const char* what,
-                                    std::optional<std::filesystem::path>& replacement) {
+                                    std::optional<Replacement>& replacement) {
     if (!replacement) {
         auto problem = folder_problem(dir);
         if (!problem)
             return dir;
-        replacement = replacement_folder(dir, what, *problem);
+        replacement.emplace(dir, what, *problem);
     }
-    return ensure(*replacement);
+    return ensure(replacement->folder());
 }
 
 // The base folder that the environment variable names, or its default under HOME, read without
@@ -188,13 +215,14 @@ void save_settings(const Settings& values) {
 }
 
 std::filesystem::path data_directory() {
-    static std::optional<std::filesystem::path> replacement;
+    static std::optional<Replacement> replacement;
     return usable_folder(std::filesystem::path(g_get_user_data_dir()) / "zelvane", "data",
                          replacement);
 }
 
 std::filesystem::path cache_directory() {
-    static std::optional<std::filesystem::path> replacement;
+    // Made before the URL cache that uses it, so removed after it has written its last copy.
+    static std::optional<Replacement> replacement;
     return usable_folder(std::filesystem::path(g_get_user_cache_dir()) / "zelvane", "cache",
                          replacement);
 }
@@ -204,16 +232,21 @@ void use_usable_base_folders() {
         const char* variable;
         const char* fallback;
         const char* what;
+        std::optional<Replacement>& replacement;
     };
-    for (const Base& base : {Base{"XDG_CACHE_HOME", ".cache", "cache"},
-                             Base{"XDG_DATA_HOME", ".local/share", "data"}}) {
+    static std::optional<Replacement> cache;
+    static std::optional<Replacement> data;
+    for (const Base& base : {Base{"XDG_CACHE_HOME", ".cache", "cache", cache},
+                             Base{"XDG_DATA_HOME", ".local/share", "data", data}}) {
+        if (base.replacement)
+            continue;
         std::filesystem::path dir = base_folder(base.variable, base.fallback);
         auto problem = folder_problem(dir);
         if (!problem)
             continue;
-        std::filesystem::path replacement = replacement_folder(dir, base.what, *problem);
-        if (replacement != dir)
-            g_setenv(base.variable, replacement.c_str(), TRUE);
+        base.replacement.emplace(dir, base.what, *problem);
+        if (base.replacement->made())
+            g_setenv(base.variable, base.replacement->folder().c_str(), TRUE);
     }
 }
 

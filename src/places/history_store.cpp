@@ -1,7 +1,7 @@
 #include "places/history_store.h"
 
-#include "base/database_files.h"
 #include "base/settings.h"
+#include "base/sqlite.h"
 #include "base/user_message.h"
 
 #include <glib.h>
@@ -30,77 +30,27 @@ const char* const kSchema = "CREATE TABLE IF NOT EXISTS visits("
                             "CREATE INDEX IF NOT EXISTS visits_by_time ON visits(time, host);"
                             "CREATE INDEX IF NOT EXISTS visits_by_host ON visits(host, time);";
 
-// The file is damaged (or is no database at all).
-struct Corrupt {};
-// Another connection holds the lock the work needs.
-struct Busy {};
+using sqlite::Busy;
+using sqlite::Corrupt;
+using sqlite::Statement;
+
 // What went wrong, as the user is told of it: once for each kind, whatever the reason in detail
 // (reading and writing the same broken file fail with different reasons).
 enum Incident : int { kOther, kReadOnly, kLocked, kDamaged, kMovedAside };
 
-// Any other failure.
+// A failure of the store's own, beside those of SQLite.
 struct Failure {
     std::string reason;
     Incident incident = kOther;
 };
 
-void check(sqlite3* db, int rc) {
-    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
-        return;
-    int primary = rc & 0xFF;
-    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
-        throw Corrupt{};
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        throw Busy{};
-    int error = db ? sqlite3_system_errno(db) : 0;
-    bool read_only = primary == SQLITE_READONLY ||
-                     (primary == SQLITE_CANTOPEN && (error == EACCES || error == EROFS));
-    throw Failure{db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), read_only ? kReadOnly : kOther};
-}
-
-struct Finalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-
-// One prepared statement with its arguments bound in order.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        sqlite3_stmt* raw = nullptr;
-        check(db, sqlite3_prepare_v2(db, sql, -1, &raw, nullptr));
-        statement_.reset(raw);
+// Runs the work with SQLite's failures told as the store's own.
+template <typename Work> auto as_own_failure(Work& work) {
+    try {
+        return work();
+    } catch (const sqlite::Failure& failure) {
+        throw Failure{failure.reason, failure.read_only ? kReadOnly : kOther};
     }
-    Statement& bind(std::int64_t value) {
-        check(db_, sqlite3_bind_int64(statement_.get(), ++bound_, value));
-        return *this;
-    }
-    Statement& bind(const std::string& value) {
-        check(db_, sqlite3_bind_text(statement_.get(), ++bound_, value.data(),
-                                     static_cast<int>(value.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    // True while there is a row.
-    bool step() {
-        int rc = sqlite3_step(statement_.get());
-        check(db_, rc);
-        return rc == SQLITE_ROW;
-    }
-    std::string text(int column) {
-        const auto* value =
-            reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), column));
-        return value ? std::string(value, static_cast<std::size_t>(
-                                              sqlite3_column_bytes(statement_.get(), column)))
-                     : std::string();
-    }
-
-private:
-    sqlite3* db_;
-    std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
-    int bound_ = 0;
-};
-
-void exec(sqlite3* db, const char* sql) {
-    check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
 }
 
 // Titles are one line: control characters become blanks.
@@ -112,10 +62,6 @@ std::string one_line(std::string text) {
 }
 
 } // namespace
-
-void HistoryStore::Closer::operator()(sqlite3* db) const {
-    sqlite3_close_v2(db);
-}
 
 HistoryStore::HistoryStore(std::filesystem::path file, int days_to_keep, ProblemHandler on_problem)
     : file_(std::move(file)), days_to_keep_(days_to_keep < 0 ? 0 : days_to_keep),
@@ -131,15 +77,6 @@ HistoryStore::~HistoryStore() {
     retry_.disconnect();
 }
 
-HistoryStore::Connection HistoryStore::open_connection(int flags, const std::string& name) {
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    Connection db(raw);
-    check(db.get(), rc);
-    sqlite3_busy_timeout(db.get(), busy_timeout_ms_);
-    return db;
-}
-
 sqlite3* HistoryStore::reader() {
     if (writer_)
         return writer_.get();
@@ -149,19 +86,18 @@ sqlite3* HistoryStore::reader() {
     if (!std::filesystem::exists(file_, ignored))
         return nullptr; // no visits yet
     try {
-        reader_ = open_connection(SQLITE_OPEN_READONLY, file_.string());
+        reader_ = sqlite::open(file_.string(), SQLITE_OPEN_READONLY, busy_timeout_ms_);
         reader_snapshot_ = false;
-        check(reader_.get(), sqlite3_exec(reader_.get(), "SELECT 1 FROM sqlite_master LIMIT 1",
-                                          nullptr, nullptr, nullptr));
-    } catch (const Failure&) {
+        sqlite::exec(reader_.get(), "SELECT 1 FROM sqlite_master LIMIT 1");
+    } catch (const sqlite::Failure&) {
         reader_.reset();
         // Even a reader needs the log's shared memory file, which a folder that cannot be
         // written cannot take: the file as it is then, read without locks.
         g_autofree char* uri = g_filename_to_uri(file_.c_str(), nullptr, nullptr);
         if (!uri)
             throw Failure{"the file name cannot be used"};
-        reader_ = open_connection(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                                  std::string(uri) + "?immutable=1");
+        reader_ = sqlite::open(std::string(uri) + "?immutable=1",
+                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, busy_timeout_ms_);
         reader_snapshot_ = true;
     }
     return reader_.get();
@@ -170,11 +106,11 @@ sqlite3* HistoryStore::reader() {
 sqlite3* HistoryStore::writer() {
     if (writer_)
         return writer_.get();
-    Connection db = open_connection(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, file_.string());
+    sqlite::Connection db =
+        sqlite::open(file_.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busy_timeout_ms_);
     try {
-        exec(db.get(), "PRAGMA journal_mode=WAL");
-        exec(db.get(), "PRAGMA synchronous=NORMAL");
-        exec(db.get(), kSchema);
+        sqlite::use_write_ahead_log(db.get());
+        sqlite::exec(db.get(), kSchema);
     } catch (const Corrupt&) {
         // Closing the last connection deletes the log: it stays open until the log has gone
         // aside with the file.
@@ -203,14 +139,11 @@ void HistoryStore::move_aside() {
             store.reader_.reset();
         }
     } close{*this};
-    std::filesystem::path corrupt = file_;
-    corrupt += ".corrupt";
     std::error_code error;
-    std::filesystem::rename(file_, corrupt, error);
+    std::filesystem::path corrupt = sqlite::move_aside(file_, error);
     if (error)
         throw Failure{"the file is damaged and cannot be moved aside (" + error.message() + ")",
                       kDamaged};
-    move_database_companions(file_, corrupt);
     moved_aside_ = true;
     report(kMovedAside, "The history file was damaged. It was moved aside as " + corrupt.string() +
                             " and a new history was started.");
@@ -222,12 +155,12 @@ void HistoryStore::move_aside() {
 template <typename Work> auto HistoryStore::guarded(Work&& work, bool tell) {
     try {
         try {
-            return work();
+            return as_own_failure(work);
         } catch (const Corrupt&) {
             move_aside();
         }
         try {
-            return work();
+            return as_own_failure(work);
         } catch (const Corrupt&) {
             throw Failure{"the file is damaged", kDamaged};
         }

@@ -76,6 +76,12 @@ void collect_links(const platform::FrameDocument& document, std::vector<std::str
     append_items(answer, "items", items);
     throw_if_failed(answer);
     for (const platform::FrameDocument& frame : document.frames()) {
+        // A frame whose document could not be read is not passed over in silence: its line
+        // says so, lest the list look complete.
+        if (!frame.unread_because().empty()) {
+            items.push_back(UnreadFrameLine(frame));
+            continue;
+        }
         // A frame that fails loses the rest of its own links and frames, nothing more: its
         // holder goes on with the next frame.
         try {
@@ -182,6 +188,10 @@ void GetDocumentPlainText(const BrowserPtr& browser, std::vector<std::string>& l
     } catch (const platform::BrowserGone&) {
         // Closed or quitting meanwhile: nobody is left to show the text to.
     }
+}
+
+std::string UnreadFrameLine(const platform::FrameDocument& frame) {
+    return "[" + frame.unread_because() + ": " + frame.URL() + "]";
 }
 
 void GetDocumentLinks(const BrowserPtr& browser, std::vector<std::string>& items) {

@@ -3,20 +3,20 @@
 // error.
 zelvane.define((shared) => {
     "use strict";
-    const { memberName, messageOf, working } = shared;
+    const { hasMember, callMember, messageOf, working } = shared;
 
-    // Reads a member by name, as automation callers do. Fails when the object has no such
-    // member, when it reads as undefined or null, or when reading it throws; "" is a value.
-    // `label` is the member's name in the message.
+    // Reads a member by name, as automation callers do, where its interface defines it: names in
+    // the page's markup cannot stand for it. Fails when the object has no such member, when it
+    // reads as undefined or null, or when reading it throws; "" is a value. `label` is the
+    // member's name in the message.
     function member(object, name, label) {
         if (object === undefined || object === null) {
             throw new Error("'" + label + "' is null or not an object");
         }
-        const key = memberName(object, name, false);
-        if (!(key in object)) {
+        if (!hasMember(object, name)) {
             throw new Error("Object doesn't support property or method '" + label + "'");
         }
-        const value = object[key];
+        const value = shared.member(object, name);
         if (value === undefined) throw new Error("'" + label + "' is undefined");
         if (value === null) throw new Error("'" + label + "' is null");
         return value;
@@ -54,7 +54,7 @@ zelvane.define((shared) => {
         // The live document's markup: its nodes in order, as the engine serializes them.
         source() {
             let markup = "";
-            for (const node of document.childNodes) {
+            for (const node of member(document, "childNodes", "childNodes")) {
                 working(true);
                 if (node.nodeType === Node.DOCUMENT_TYPE_NODE) markup += doctypeMarkup(node);
                 else if (node.nodeType === Node.ELEMENT_NODE) markup += node.outerHTML;
@@ -66,16 +66,18 @@ zelvane.define((shared) => {
             return markup;
         },
         // The document's own links; a document whose body is not a BODY element (a frameset)
-        // has none of its own.
+        // has none of its own. The body of an XHTML document is one too, whatever the case of
+        // its tag.
         links() {
             return itemsUntilError((items) => {
                 const body = member(document, "body", "body");
-                if (text(member(body, "tagName", "tagName")) === "BODY") {
+                const tag = text(member(body, "tagName", "tagName"));
+                if (tag === "BODY" || body instanceof HTMLBodyElement) {
                     const links = member(document, "links", "links");
                     const count = member(links, "length", "length");
                     for (let k = 0; k < count; k++) {
                         working();
-                        items.push(text(member(links.item(k), "href", "href")));
+                        items.push(text(member(callMember(links, "item", k), "href", "href")));
                     }
                 }
             });
@@ -86,7 +88,7 @@ zelvane.define((shared) => {
                 const count = member(images, "length", "Length");
                 for (let i = 0; i < count; i++) {
                     working();
-                    items.push(text(member(images.item(i), "src", "Src")));
+                    items.push(text(member(callMember(images, "item", i), "src", "Src")));
                 }
             });
         },
@@ -95,7 +97,8 @@ zelvane.define((shared) => {
         fields() {
             const lines = [];
             try {
-                if (document.getElementsByTagName("FORM").length === 0) return { lines };
+                const all = callMember(document, "getElementsByTagName", "FORM");
+                if (member(all, "length", "length") === 0) return { lines };
                 const forms = member(document, "forms", "forms");
                 const count = member(forms, "length", "Length");
                 for (let f = 0; f < count; f++) {
@@ -104,7 +107,7 @@ zelvane.define((shared) => {
                     for (let i = 0; i < controls; i++) {
                         working();
                         try {
-                            const control = member(form.elements, String(i), "Item");
+                            const control = member(member(form, "elements", "elements"), String(i), "Item");
                             lines.push("Name :" + text(member(control, "name", "Name")) +
                                 " ; ID :" + text(member(control, "id", "ID")) +
                                 " ; TagName :" + text(member(control, "tagName", "TagName")) +
@@ -133,6 +136,7 @@ zelvane.define((shared) => {
                 for (let f = 0; f < count; f++) {
                     const form = member(list, String(f), "Item");
                     // A control named "name" hides the form's own name: the control comes back.
+                    // Read by name on purpose: the document model answers it so, control and all.
                     const raw = form.name;
                     const isObject = raw !== null && (typeof raw === "object" || typeof raw === "function");
                     const entry = {
@@ -146,7 +150,7 @@ zelvane.define((shared) => {
                         const node = { children: [] };
                         entry.controls.push(node);
                         try {
-                            const control = member(form.elements, String(i), "Item");
+                            const control = member(member(form, "elements", "elements"), String(i), "Item");
                             node.text = text(member(control, "name", "Name")) + " = " +
                                 text(member(control, "value", "Value"));
                             const type = text(member(control, "type", "Type"));

@@ -2,7 +2,7 @@
 // document, and takes the marks away again.
 zelvane.define((shared) => {
     "use strict";
-    const { working } = shared;
+    const { member, working } = shared;
 
     // What our searches did to the document, in order: text nodes split, elements split in two,
     // spans put around matches. Removing the marks undoes them backwards.
@@ -182,9 +182,6 @@ zelvane.define((shared) => {
         return span;
     }
 
-    // The document's body through the engine's own getter: a page's markup cannot shadow it.
-    const bodyOf = Object.getOwnPropertyDescriptor(Document.prototype, "body").get;
-
     // The text searched for as the rendered text holds it: lower case, white space runs as one.
     function needleOf(text) {
         let needle = "";
@@ -258,16 +255,18 @@ zelvane.define((shared) => {
 
     // Marks every occurrence of the text (a.text) in the body's rendered text, without regard to
     // case, from the start of the body on, each in a span of the style a.style; the view ends on
-    // the last one, sent at a.sentAt (the time in ms since 1970). The marks are made in slices of a.sliceMs between which the page runs (its
-    // painting, the browser's other calls, Escape's removal of the marks). Answers how many were
+    // the last one; it was sent at a.sentAt (ms since 1970). The marks are made in slices of
+    // a.sliceMs between which the page runs (its painting, the browser's other calls, Escape's
+    // removal of the marks). Answers how many were
     // marked ({count}), or {stopped: why, count} when a removal of the marks or a new search
     // ended it, when the page held its thread for a.starvedMs between two slices (the browser
     // may have given up on the answer: nothing more is marked), or when it ran near a.boundMs,
     // the browser's own limit; or why none could be.
     function highlight(a) {
-        const body = bodyOf.call(document);
+        // The document's own body, not an element its markup names "body".
+        const body = member(document, "body");
         if (body === null) return { noBody: true };
-        if (body.localName !== "body") return { notBody: true };
+        if (member(body, "localName") !== "body") return { notBody: true };
         const needle = needleOf(a.text);
         if (needle.length === 0) return { count: 0 };
         const number = ++searchNumber;

@@ -45,6 +45,35 @@ TEST_F(EventsTest, FramesGetOneLineEachAndTheTopDocumentOne) {
     EXPECT_EQ(widget<Gtk::Entry>("edURL")->get_text(), server.url("/frames.html"));
 }
 
+// Past the browser's bound on a page's frame loads, the log says that it stops logging them,
+// once, right after the last one.
+TEST_F(EventsTest, FrameLinesStopWithALineThatSaysSo) {
+    server.route("/five.html", [](const Request&) {
+        std::string body = "<!DOCTYPE html><body>";
+        for (int i = 0; i < 5; ++i)
+            body += "<iframe name=\"f" + std::to_string(i) + "\" src=\"/page_c.html\"></iframe>";
+        return Response{.body = body};
+    });
+    main_browser()->frame_loads_reported = 3;
+    widget<Gtk::Entry>("edURL")->set_text(server.url("/five.html"));
+    window->btnGoClick();
+    ASSERT_TRUE(run_until([&] {
+        auto l = log_lines();
+        return std::count(l.begin(), l.end(), kFrameLoadsNotLogged) == 1 &&
+               std::count(l.begin(), l.end(), "OnDocumentComplete " + server.url("/five.html"));
+    }));
+    auto lines = log_lines();
+    auto notice = std::find(lines.begin(), lines.end(), kFrameLoadsNotLogged);
+    EXPECT_EQ(std::count_if(lines.begin(), notice,
+                            [](const std::string& s) { return s.starts_with("Frame \""); }),
+              3);
+    EXPECT_EQ(std::count_if(notice, lines.end(),
+                            [](const std::string& s) { return s.starts_with("Frame \""); }),
+              0);
+    ASSERT_NE(notice, lines.begin());
+    EXPECT_TRUE((notice - 1)->starts_with("Frame \""));
+}
+
 TEST_F(EventsTest, FollowingALinkInTheFirstTabStartsTheLogAfresh) {
     load(main_browser(), server.url("/page_a.html"));
     window->AddToEventLog("earlier");

@@ -8,6 +8,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,12 @@ public:
         process_.reset();
         exited_ = std::make_shared<bool>(false);
         return status;
+    }
+
+    // Waits until every process of the last run's group has ended (the engine's outlive the
+    // program for a moment); false when some are still there after the bound.
+    bool wait_for_its_processes(std::chrono::milliseconds bound = 10s) {
+        return run_until([&] { return kill(-pid_, 0) != 0 && errno == ESRCH; }, bound);
     }
 
     std::string output() const { return read_all(root / "out.txt"); }
@@ -205,6 +212,39 @@ TEST(StartupTest, AnUnusableCacheOrDataFolderIsReplacedForTheSessionWithOneWarni
             << warning;
         EXPECT_TRUE(run_until([&] { return holds(replacement, c.made_there); }))
             << c.what << ": no " << c.made_there << " in " << replacement;
+    }
+}
+
+// The copies of what the session loaded go with it: nobody would find them again.
+TEST(StartupTest, TheFolderUsedInPlaceOfAnUnusableCacheFolderGoesAtExit) {
+    TestServer server(ZELVANE_FIXTURES_DIR);
+    struct Case {
+        const char* what;
+        std::function<void(ProgramRun&)> spoil;
+    } cases[] = {
+        {"XDG_CACHE_HOME is a plain file",
+         [](ProgramRun& r) {
+             fs::remove_all(r.cache);
+             make_plain_file(r.cache);
+         }},
+        {"the cache folder is a plain file",
+         [](ProgramRun& r) { make_plain_file(r.cache / "zelvane"); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRun run("cache-at-exit-" + std::to_string(++n));
+        c.spoil(run);
+        ASSERT_EQ(run.run_to_end({"--dump=images", server.url("/dump.html")}), 0) << run.errors();
+        auto warnings = run.error_lines_with("cannot be used");
+        ASSERT_EQ(warnings.size(), 1u) << run.errors();
+        fs::path replacement = warnings.front().substr(warnings.front().rfind(" in ") + 4);
+        ASSERT_EQ(replacement.parent_path(), run.tmp) << warnings.front();
+        // The picture's copy was there while the program ran.
+        EXPECT_NE(run.output().find("--local:" + replacement.string()), std::string::npos)
+            << run.output();
+        EXPECT_TRUE(run.wait_for_its_processes());
+        EXPECT_FALSE(fs::exists(replacement)) << "left behind: " << replacement;
     }
 }
 

@@ -423,6 +423,156 @@ TEST_F(DocumentInfoTest, FormNameReadAsAnObjectValue) {
         EXPECT_FALSE(wbfuncs::IsObjectValue(platform::Json::parse(plain))) << plain;
 }
 
+// A page's markup can name its elements after the members the collectors read (a form named
+// "body" answers document.body, an input named "length" answers form.length): the views still
+// show the page as it is, never an empty view that looks like "no links" or "no forms".
+TEST_F(DocumentInfoTest, NamesInTheMarkupHideNothing) {
+    struct Case {
+        const char* what;
+        std::string markup;
+        Lines fields;           // the start of each line
+        std::string first_form; // the first node of the object tree
+    } cases[] = {
+        {"a form named body",
+         "<form name=body><input name=q></form>",
+         {"Name :q ;"},
+         "Form0: body"},
+        {"forms, length and elements",
+         "<form name=forms><input name=length><input name=elements></form>",
+         {"Name :length ;", "Name :elements ;"},
+         "Form0: forms"},
+        {"a form named links",
+         "<form name=links><input name=item></form>",
+         {"Name :item ;"},
+         "Form0: links"},
+        {"a form named getElementsByTagName",
+         "<form name=getElementsByTagName><input name=a></form>",
+         {"Name :a ;"},
+         "Form0: getElementsByTagName"},
+        {"a form named childNodes",
+         "<form name=childNodes><input name=c></form>",
+         {"Name :c ;"},
+         "Form0: childNodes"},
+        {"images and URL", "<img name=images src=/pixel.png><img name=URL src=/pixel.png>", {}, ""},
+    };
+    for (const Case& c : cases) {
+        server.route("/named.html", [&c](const Request&) {
+            return Response{.body = "<!DOCTYPE html><body><a href=\"/real\">real</a>" + c.markup};
+        });
+        load(server.url("/named.html"));
+        Lines links;
+        wbfuncs::GetDocumentLinks(b(), links);
+        EXPECT_EQ(links, Lines{server.url("/real")}) << c.what;
+        Lines fields;
+        wbfuncs::GetDocumentFields(b(), fields);
+        ASSERT_EQ(fields.size(), c.fields.size()) << c.what;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            EXPECT_TRUE(fields[i].starts_with(c.fields[i])) << c.what << ": " << fields[i];
+        RecordedTree tree;
+        wbfuncs::FillObjectTree(tree, b());
+        Lines nodes = tree.lines();
+        if (c.first_form.empty())
+            EXPECT_EQ(nodes, Lines{}) << c.what;
+        else
+            EXPECT_TRUE(!nodes.empty() && nodes[0].starts_with(c.first_form + " "))
+                << c.what << ": " << (nodes.empty() ? "no nodes" : nodes[0]);
+        EXPECT_NE(wbfuncs::GetDocumentSource(browser->Document()).find("real</a>"),
+                  std::string::npos)
+            << c.what;
+        EXPECT_EQ(document().URL(), server.url("/named.html")) << c.what;
+    }
+    Lines images;
+    wbfuncs::GetDocumentImages(b(), images, {});
+    EXPECT_EQ(images, (Lines{"--url  :" + server.url("/pixel.png"),
+                             "--local:", "--url  :" + server.url("/pixel.png"), "--local:"}));
+}
+
+// A frame whose markup names an image "URL" is still listed at its own address.
+TEST_F(DocumentInfoTest, FrameAddressIsNotTheFramesMarkup) {
+    server.route("/named_frame.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><body><img name=URL src=/pixel.png>"
+                                "<form name=body></form><a href=/in-frame>f</a>"};
+    });
+    server.route("/holder.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><body><iframe src=/named_frame.html></iframe>"};
+    });
+    load_with_frames(server.url("/holder.html"), 1);
+    EXPECT_EQ(list_frames(), Lines{server.url("/named_frame.html")});
+    Lines links;
+    wbfuncs::GetDocumentLinks(b(), links);
+    EXPECT_EQ(links, Lines{server.url("/in-frame")});
+}
+
+// Documents whose pages may run no scripts: frames sandboxed without allow-scripts (ours cannot
+// run there either) are listed in Frames, and Links says in their place that they were not read;
+// a top document served with "Content-Security-Policy: sandbox" is read like any other.
+TEST_F(DocumentInfoTest, DocumentsThatMayRunNoScriptsAreNotDroppedSilently) {
+    server.route("/sandboxes.html", [this](const Request&) {
+        return Response{.body = "<!DOCTYPE html><body><a href=/own>own</a>"
+                                "<iframe name=s1 sandbox src=/leaf.html?s1></iframe>"
+                                "<iframe name=open src=/leaf.html?open></iframe>"
+                                "<iframe name=s2 sandbox=allow-same-origin src=" +
+                                other.url("/leaf.html?s2") +
+                                "></iframe>"
+                                "<iframe name=scripts sandbox=allow-scripts src=/leaf.html?scripts>"
+                                "</iframe>"};
+    });
+    load(server.url("/sandboxes.html"));
+    ASSERT_TRUE(run_until([&] {
+        return server.request_count("/leaf.html") == 3 && other.request_count("/leaf.html") == 1;
+    }));
+    ASSERT_TRUE(wait_complete());
+    const std::string s1 = server.url("/leaf.html?s1");
+    const std::string s2 = other.url("/leaf.html?s2");
+    EXPECT_EQ(list_frames(),
+              (Lines{s1, server.url("/leaf.html?open"), s2, server.url("/leaf.html?scripts")}));
+    Lines links;
+    wbfuncs::GetDocumentLinks(b(), links);
+    const std::string why =
+        "The frame is sandboxed: its page may run no scripts, so its document cannot be read";
+    EXPECT_EQ(links,
+              (Lines{server.url("/own"), "[" + why + ": " + s1 + "]", server.url("/leaf-open"),
+                     "[" + why + ": " + s2 + "]", server.url("/leaf-scripts")}));
+
+    server.route("/csp.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><title>Walled</title><body><a href=/walled>w</a>"
+                                "<form name=f><input name=q value=v></form>"
+                                "<iframe src=/leaf.html?inside></iframe>",
+                        .headers = {{"Content-Security-Policy", "sandbox"}}};
+    });
+    load(server.url("/csp.html"));
+    ASSERT_TRUE(wait_complete());
+    links.clear();
+    wbfuncs::GetDocumentLinks(b(), links);
+    EXPECT_EQ(links, (Lines{server.url("/walled"),
+                            "[" + why + ": " + server.url("/leaf.html?inside") + "]"}));
+    Lines fields;
+    wbfuncs::GetDocumentFields(b(), fields);
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_TRUE(fields[0].starts_with("Name :q ;")) << fields[0];
+    EXPECT_NE(wbfuncs::GetDocumentSource(browser->Document()).find("walled"), std::string::npos);
+    EXPECT_EQ(document().URL(), server.url("/csp.html"));
+}
+
+// An XHTML frame is an HTML document for every view, and the frames it holds are listed.
+TEST_F(DocumentInfoTest, XhtmlFrameIsAnHtmlDocumentWithItsFrames) {
+    server.route("/page.xhtml", [](const Request&) {
+        return Response{.content_type = "application/xhtml+xml",
+                        .body =
+                            "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                            "<body><a href=\"/in-xhtml\">x</a>"
+                            "<iframe src=\"/leaf.html?child\"></iframe></body></html>"};
+    });
+    server.route("/holds_xhtml.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><body><iframe src=/page.xhtml></iframe>"};
+    });
+    load_with_frames(server.url("/holds_xhtml.html"), 2);
+    EXPECT_EQ(list_frames(), (Lines{server.url("/page.xhtml"), server.url("/leaf.html?child")}));
+    Lines links;
+    wbfuncs::GetDocumentLinks(b(), links);
+    EXPECT_EQ(links, (Lines{server.url("/in-xhtml"), server.url("/leaf-child")}));
+}
+
 TEST_F(DocumentInfoTest, CollectorsWithoutABrowserOrDocumentLeaveNothing) {
     Lines items{"previous"};
     wbfuncs::GetDocumentLinks(nullptr, items);

@@ -11,6 +11,9 @@ namespace platform {
 namespace {
 
 constexpr const char* kGone = "The object is no longer part of the page";
+constexpr const char* kSandboxed =
+    "The frame is sandboxed: its page may run no scripts, so its document cannot be read";
+constexpr const char* kNotRead = "The frame's document could not be read";
 
 std::string string_or_empty(const Json& value) {
     return value.is_string() ? value.as_string() : std::string();
@@ -22,9 +25,18 @@ FrameDocument::FrameDocument(std::weak_ptr<ScriptChannel> channel, std::uint64_t
                              const Json& report)
     : channel_(std::move(channel)), frame_(frame), page_document_(string_or_empty(report["doc"])),
       url_(string_or_empty(report["url"])), name_(string_or_empty(report["name"])),
-      html_(!report["html"].is_bool() || report["html"].as_bool()), answer_(report["answer"]) {}
+      html_(!report["html"].is_bool() || report["html"].as_bool()), answer_(report["answer"]),
+      listed_frames_(report["frames"]) {}
+
+FrameDocument FrameDocument::unread(std::string url, std::string name, std::string why) {
+    FrameDocument document(std::move(url), std::move(name));
+    document.unread_ = std::move(why);
+    return document;
+}
 
 const Json& FrameDocument::answer() const {
+    if (!unread_.empty())
+        throw ScriptError(unread_);
     if (answer_.is_object() && answer_["ok"].is_bool() && !answer_["ok"].as_bool()) {
         const Json& error = answer_["error"];
         throw ScriptError(error.is_string() ? error.as_string() : "The page refused the call");
@@ -33,6 +45,8 @@ const Json& FrameDocument::answer() const {
 }
 
 Json FrameDocument::call(std::string_view operation, const Json& arguments) const {
+    if (!unread_.empty())
+        throw ScriptError(unread_);
     auto channel = channel_.lock();
     if (!channel || page_document_.empty())
         throw ScriptError(kGone);
@@ -59,6 +73,28 @@ FrameDocument build_frame_tree(std::weak_ptr<ScriptChannel> channel, const Json&
             by_path.try_emplace(std::move(path), channel, frame, report);
         }
     }
+    // The frames a holder lists that sent no report: the engine runs no script of ours in a
+    // frame whose page may run none. They are listed all the same, as unread.
+    std::vector<std::pair<std::vector<int>, FrameDocument>> unread;
+    for (const auto& [path, document] : by_path) {
+        const Json& listed = document.listed_frames_;
+        if (!listed.is_array())
+            continue;
+        for (std::size_t i = 0; i < listed.as_array().size(); ++i) {
+            std::vector<int> place = path;
+            place.push_back(static_cast<int>(i));
+            if (by_path.contains(place))
+                continue;
+            const Json& frame = listed.as_array()[i];
+            const bool sandboxed = frame["sandboxed"].is_bool() && frame["sandboxed"].as_bool();
+            unread.emplace_back(std::move(place),
+                                FrameDocument::unread(string_or_empty(frame["url"]),
+                                                      string_or_empty(frame["name"]),
+                                                      sandboxed ? kSandboxed : kNotRead));
+        }
+    }
+    for (auto& [path, document] : unread)
+        by_path.try_emplace(std::move(path), std::move(document));
     auto top = by_path.find(std::vector<int>{});
     if (top == by_path.end())
         throw ScriptError("The page's document could not be read");

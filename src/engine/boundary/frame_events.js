@@ -11,7 +11,10 @@
     });
     // The top document's completion is the engine's own load event.
     if (window === window.top) return;
-    window.addEventListener("load", () => {
+    // Only the engine's own load: a page's script can dispatch a load event of its own at will,
+    // and the event reaches every world.
+    window.addEventListener("load", (event) => {
+        if (!event.isTrusted) return;
         window.webkit.messageHandlers.zelvane.postMessage(JSON.stringify({
             secret,
             kind: "load",

@@ -1,17 +1,18 @@
 // The page half of the document model's waits (html_document.cpp).
-zelvane.define(() => {
+zelvane.define((shared) => {
     "use strict";
+    const { member, callMember } = shared;
     return {
         later: {
             // Answers once the document is complete: parsed, with the resources it names loaded.
             whenComplete() {
                 return new Promise((resolve) => {
                     const check = () => {
-                        if (document.readyState !== "complete") return;
-                        document.removeEventListener("readystatechange", check);
+                        if (member(document, "readyState") !== "complete") return;
+                        callMember(document, "removeEventListener", "readystatechange", check);
                         resolve(null);
                     };
-                    document.addEventListener("readystatechange", check);
+                    callMember(document, "addEventListener", "readystatechange", check);
                     check();
                 });
             },

@@ -94,22 +94,107 @@ var zelvane = (() => {
     // Members of our document that callers read in the document model's own values.
     const documentReaders = new Map([
         // The engine says "on" and "off"; callers compare with "On" and "Off", as they write.
-        ["designmode", () => (document.designMode === "on" ? "On" : "Off")],
+        ["designmode", () => (member(document, "designMode") === "on" ? "On" : "Off")],
     ]);
 
-    // Members are found by name without regard to case, as automation callers expect.
-    function memberName(object, name, mustExist) {
-        if (name in object) return name;
+    // A page's markup can stand for the members of its document and of its forms: a document
+    // answers `document.body` with its <form name=body>, a form answers `form.length` with its
+    // <input name=length>. So a member is looked for where its interface defines it first, on
+    // the object's prototypes (ours, which no page can reach), and on the object itself only
+    // where no interface has it (an index, a window's own attributes). The window's named
+    // properties (its frames and named elements) sit among its prototypes: they are passed over.
+    const windowNames = Object.getPrototypeOf(Window.prototype);
+    const foundOnPrototypes = new Map();
+
+    // The member's descriptor and its key, or null. Names are matched exactly first, then without
+    // regard to case, as automation callers expect.
+    function findMember(object, name) {
+        const first = Object.getPrototypeOf(object);
+        let byName = foundOnPrototypes.get(first);
+        if (byName === undefined) {
+            byName = new Map();
+            foundOnPrototypes.set(first, byName);
+        }
+        let known = byName.get(name);
+        if (known === undefined) {
+            known = findOnPrototypes(first, name);
+            byName.set(name, known);
+        }
+        if (known !== null) return known;
+        const own = Object.getOwnPropertyDescriptor(object, name);
+        if (own !== undefined) return { key: name, descriptor: own };
         const lower = name.toLowerCase();
-        const alias = aliases.get(lower);
-        if (alias !== undefined && alias in object) return alias;
-        for (let p = object; p !== null; p = Object.getPrototypeOf(p)) {
-            for (const key of Object.getOwnPropertyNames(p)) {
-                if (key.toLowerCase() === lower) return key;
+        for (const key of Object.getOwnPropertyNames(object)) {
+            if (key.toLowerCase() === lower) {
+                return { key, descriptor: Object.getOwnPropertyDescriptor(object, key) };
             }
         }
-        if (mustExist) throw new Error("Object doesn't support property or method '" + name + "'");
-        return name;
+        return null;
+    }
+
+    function findOnPrototypes(first, name) {
+        const lower = name.toLowerCase();
+        const alias = aliases.get(lower);
+        for (const wanted of [name, alias, lower]) {
+            if (wanted === undefined) continue;
+            for (let p = first; p !== null; p = Object.getPrototypeOf(p)) {
+                if (p === windowNames) continue;
+                if (wanted !== lower) {
+                    const descriptor = Object.getOwnPropertyDescriptor(p, wanted);
+                    if (descriptor !== undefined) return { key: wanted, descriptor };
+                    continue;
+                }
+                for (const key of Object.getOwnPropertyNames(p)) {
+                    if (key.toLowerCase() === lower) {
+                        return { key, descriptor: Object.getOwnPropertyDescriptor(p, key) };
+                    }
+                }
+            }
+        }
+        return null;
+    }
+
+    function missing(name) {
+        return new Error("Object doesn't support property or method '" + name + "'");
+    }
+
+    // The value of a member as its interface gives it; undefined when the object has none.
+    function member(object, name) {
+        const found = findMember(object, name);
+        if (found === null) return undefined;
+        const { descriptor } = found;
+        if (descriptor.get !== undefined) return descriptor.get.call(object);
+        return "value" in descriptor ? descriptor.value : undefined;
+    }
+
+    function hasMember(object, name) {
+        return findMember(object, name) !== null;
+    }
+
+    // An HTML document for every view: what the engine shows as one (text, pictures and media
+    // included), and a document of XHTML, which the engine makes an XML document.
+    function isHtml(doc) {
+        return doc instanceof HTMLDocument || member(doc, "contentType") === "application/xhtml+xml";
+    }
+
+    // Writes a member through its interface's setter; a member no interface defines is written
+    // on the object.
+    function setMember(object, name, value) {
+        const found = findMember(object, name);
+        if (found !== null && found.descriptor.set !== undefined) {
+            found.descriptor.set.call(object, value);
+        } else {
+            object[found === null ? name : found.key] = value;
+        }
+    }
+
+    // Calls a method as its interface defines it.
+    function callMember(object, name, ...args) {
+        const method = member(object, name);
+        if (typeof method !== "function") {
+            throw hasMember(object, name) ? new Error("'" + name + "' is not a method") : missing(name);
+        }
+        return method.apply(object, args);
     }
 
     // The operations the browser calls by name: those that answer at once, and those that
@@ -130,18 +215,21 @@ var zelvane = (() => {
     add(operations, {
         get(a) {
             const object = lookup(a.h);
-            const reader = object === document && documentReaders.get(String(a.m).toLowerCase());
+            const name = String(a.m);
+            const reader = object === document && documentReaders.get(name.toLowerCase());
             if (reader) return reader();
-            return wrap(object[memberName(object, a.m, true)]);
+            if (!hasMember(object, name)) throw missing(name);
+            return wrap(member(object, name));
         },
         put(a) {
             const object = lookup(a.h);
-            const writer = object === document && documentWriters.get(String(a.m).toLowerCase());
+            const name = String(a.m);
+            const writer = object === document && documentWriters.get(name.toLowerCase());
             if (writer) {
                 writer(unwrap(a.v));
                 return null;
             }
-            object[memberName(object, a.m, false)] = unwrap(a.v);
+            setMember(object, name, unwrap(a.v));
             return null;
         },
         // The charset written into the document, once: null when none was written.
@@ -152,9 +240,7 @@ var zelvane = (() => {
         },
         invoke(a) {
             const object = lookup(a.h);
-            const method = object[memberName(object, a.m, true)];
-            if (typeof method !== "function") throw new Error("'" + a.m + "' is not a method");
-            return wrap(method.apply(object, (a.args || []).map(unwrap)));
+            return wrap(callMember(object, String(a.m), ...(a.args || []).map(unwrap)));
         },
         // How many objects of this document the program holds (for tests and diagnostics).
         held() {
@@ -177,6 +263,39 @@ var zelvane = (() => {
             w = parent;
         }
         return path.reverse();
+    }
+
+    // The frames this document holds, in the order of its frames, as their elements give them:
+    // a walk lists by these the frames whose documents it cannot read (a sandboxed frame runs no
+    // script, ours included). The frames of a sandboxed document (an opaque origin: one served
+    // with "Content-Security-Policy: sandbox") are sandboxed as it is.
+    function childFrames() {
+        const count = member(window, "length");
+        if (!count) return [];
+        const inSandbox = member(window, "origin") === "null";
+        const elements = new Map();
+        for (const element of callMember(document, "querySelectorAll", "iframe, frame, object")) {
+            const content = member(element, "contentWindow");
+            if (content) elements.set(content, element);
+        }
+        const frames = [];
+        for (let i = 0; i < count; i++) {
+            const element = elements.get(window[i]);
+            if (element === undefined) {
+                frames.push({ name: "", url: "", sandboxed: false });
+                continue;
+            }
+            const sandbox = hasMember(element, "sandbox") ? member(element, "sandbox") : null;
+            let url = String(member(element, hasMember(element, "src") ? "src" : "data") || "");
+            if (url === "" && callMember(element, "hasAttribute", "srcdoc")) url = "about:srcdoc";
+            frames.push({
+                name: callMember(element, "getAttribute", "name") || "",
+                url,
+                sandboxed: inSandbox || (callMember(element, "hasAttribute", "sandbox") &&
+                    !(sandbox && sandbox.contains("allow-scripts"))),
+            });
+        }
+        return frames;
     }
 
     function envelope(ok, payload) {
@@ -215,7 +334,7 @@ var zelvane = (() => {
         // Adds the operations of a feature: `make` gets the library's shared helpers and gives
         // its operations by name. Those in `now` answer at once, those in `later` with a promise.
         define(make) {
-            const { now = {}, later = {} } = make({ memberName, messageOf, working });
+            const { now = {}, later = {} } = make({ member, hasMember, callMember, messageOf, working });
             add(operations, now, "now");
             add(waits, later, "later");
         },
@@ -224,15 +343,22 @@ var zelvane = (() => {
             return answer instanceof Promise ? answer.then((a) => JSON.stringify(a))
                 : JSON.stringify(answer);
         },
+        // As invoke, for the web process module where the engine refuses the browser's own
+        // scripts in the document: at once, so only operations that answer at once; `releases`
+        // comes as JSON text, "" for none.
+        invokeNow(name, argumentsJson, doc, releases) {
+            return JSON.stringify(run(name, argumentsJson, doc, releases ? JSON.parse(releases) : null, false));
+        },
         // What a walk of the page's frames learns of this frame's document, with the answer of
         // the operation when one is named (for the document `doc` only, when given).
         frameReport(name, argumentsJson, doc) {
             return JSON.stringify({
                 path: framePath(),
-                url: document.URL,
-                name: window.name,
-                html: document instanceof HTMLDocument,
+                url: member(document, "URL"),
+                name: member(window, "name"),
+                html: isHtml(document),
                 doc: documentId,
+                frames: childFrames(),
                 answer: name ? run(name, argumentsJson, doc, null, false) : null,
             });
         },

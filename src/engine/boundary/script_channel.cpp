@@ -249,7 +249,8 @@ std::optional<std::string> ScriptChannel::run(const char* body, const std::strin
     return wait_for(pending, bound.value_or(timeout));
 }
 
-std::string ScriptChannel::run_message(const char* name, GVariant* parameters) {
+std::string ScriptChannel::run_message(const char* name, GVariant* parameters,
+                                       const char* failure) {
     g_autoptr(GVariant) owned = g_variant_ref_sink(parameters);
     if (!view_ || quit_requested())
         throw BrowserGone();
@@ -267,7 +268,7 @@ std::string ScriptChannel::run_message(const char* name, GVariant* parameters) {
     try {
         return wait_for(pending, timeout).value_or("");
     } catch (const ScriptError& e) {
-        throw ScriptError(std::string("The frames of the page could not be read: ") + e.what());
+        throw ScriptError(std::string(failure) + e.what());
     }
 }
 
@@ -361,24 +362,26 @@ Json ScriptChannel::call(std::string_view operation, const Json& arguments, cons
         drop.emplace_back(handle);
     released_.clear();
     unadopted_.clear();
+    Json releases;
     if (!drop.empty())
-        request.emplace("rel",
-                        Json(Json::Object{{"d", page_document_}, {"h", Json(std::move(drop))}}));
-    const std::string argument = Json(std::move(request)).dump();
-    // Each document gets the library on its first call; later calls find it in place.
-    constexpr const char* body = "if (typeof zelvane === 'undefined') return null;"
-                                 "const r = JSON.parse(a);"
-                                 "return zelvane.invoke(r.op, r.args, r.doc, r.rel);";
-    const unsigned long serial = document_;
-    const bool watch_hang = !target.waits_in_page;
-    const auto bound = target.waits_in_page ? target.waits_in_page : target.works_in_page;
-    std::optional<std::string> answer = run(body, argument, watch_hang, bound);
-    if (!answer) {
-        install_library();
-        answer = run(body, argument, watch_hang, bound);
-        // The library went with its document: the call belonged to that one.
-        if (!answer && document_ != serial)
-            throw DocumentReplaced();
+        releases = Json(Json::Object{{"d", page_document_}, {"h", Json(std::move(drop))}});
+    std::optional<std::string> answer;
+    if (refused_document_ != document_) {
+        if (!releases.is_null())
+            request.emplace("rel", releases);
+        try {
+            answer = call_directly(Json(std::move(request)).dump(), target);
+        } catch (const ScriptError&) {
+            // The engine refuses the browser's own scripts in a document whose page may run
+            // none (served with "Content-Security-Policy: sandbox"); our module in the page's
+            // process still reaches it, so the document's later calls go there at once.
+            answer = call_through_module(operation, arguments, target, releases);
+            if (!answer)
+                throw;
+            refused_document_ = document_;
+        }
+    } else {
+        answer = call_through_module(operation, arguments, target, releases);
         if (!answer)
             throw ScriptError("The page's script support could not be loaded");
     }
@@ -394,6 +397,45 @@ Json ScriptChannel::call(std::string_view operation, const Json& arguments, cons
         value["$d"].as_string() == page_document_ && value["$h"].as_number() > 2)
         unadopted_.push_back(static_cast<long long>(value["$h"].as_number()));
     return value;
+}
+
+std::optional<std::string> ScriptChannel::call_directly(const std::string& request,
+                                                        const Target& target) {
+    // Each document gets the library on its first call; later calls find it in place.
+    constexpr const char* body = "if (typeof zelvane === 'undefined') return null;"
+                                 "const r = JSON.parse(a);"
+                                 "return zelvane.invoke(r.op, r.args, r.doc, r.rel);";
+    const unsigned long serial = document_;
+    const bool watch_hang = !target.waits_in_page;
+    const auto bound = target.waits_in_page ? target.waits_in_page : target.works_in_page;
+    std::optional<std::string> answer = run(body, request, watch_hang, bound);
+    if (!answer) {
+        install_library();
+        answer = run(body, request, watch_hang, bound);
+        // The library went with its document: the call belonged to that one.
+        if (!answer && document_ != serial)
+            throw DocumentReplaced();
+        if (!answer)
+            throw ScriptError("The page's script support could not be loaded");
+    }
+    return answer;
+}
+
+std::optional<std::string> ScriptChannel::call_through_module(std::string_view operation,
+                                                              const Json& arguments,
+                                                              const Target& target,
+                                                              const Json& releases) {
+    const unsigned long serial = document_;
+    std::string answer = run_message(
+        "zelvane.top",
+        g_variant_new("(ssss)", target.page_document.c_str(), std::string(operation).c_str(),
+                      arguments.dump().c_str(), releases.is_null() ? "" : releases.dump().c_str()),
+        "The page could not be read: ");
+    if (document_ != serial)
+        throw DocumentReplaced();
+    if (answer.empty())
+        return std::nullopt;
+    return answer;
 }
 
 std::string ScriptChannel::call_frames(std::string_view operation, const Json& arguments) {

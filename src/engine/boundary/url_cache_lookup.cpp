@@ -24,6 +24,7 @@ bool FindInUrlCache(const std::string& url, std::string& local_file) {
     UrlCache& cache = url_cache();
     auto on_its_way = [&] { return url_fetch_pending(url) || cache.Pending(url); };
     if (Clock::now() >= no_waits_until && on_its_way()) {
+        hurry_url_fetch(url);
         if (!wait_until([&] { return !on_its_way(); }, kCopyWait) && !quit_requested())
             no_waits_until = Clock::now() + kNoWaitsAfterTimeout;
     }

@@ -87,6 +87,31 @@ bool engine_loads(const std::string& uri) {
     return scheme_is(uri, {"http", "https", "file", "about", "data", "blob", "zelvane"});
 }
 
+std::string uri_of(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri ? uri : "";
+}
+
+std::string without_fragment(const std::string& uri) {
+    return uri.substr(0, uri.find('#'));
+}
+
+// Whether a navigation to target stays within the document at `shown`, so that the engine loads
+// nothing: a new fragment of the same address, or (for history moves) any entry of it.
+bool within_document(const std::string& target, const std::string& shown, bool fragment_needed) {
+    if (shown.empty() || (fragment_needed && target.find('#') == std::string::npos))
+        return false;
+    return without_fragment(target) == without_fragment(shown);
+}
+
+// A navigation the program asked for that the page has neither started nor shown that it could
+// (by running a script) this long after is held by a page that is stuck: its process is ended.
+// A page that merely works hard answers well within it.
+constexpr guint kGiveWayMs = 1000;
+// A load that the page starts by itself this soon after its last load ended goes on with a chain
+// of its own navigations; the chain ended when the page stays put for as long.
+constexpr gint64 kChainGapMs = 500;
+
 std::string main_resource_type(WebKitWebView* view) {
     if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view))
         if (WebKitURIResponse* response = webkit_web_resource_get_response(resource))
@@ -120,6 +145,20 @@ struct ViewEvents {
             std::string uri = raw ? raw : "";
             switch (event) {
             case WEBKIT_LOAD_STARTED: {
+                if (b.stopped_ && b.asked_uri_.empty()) {
+                    // Decided before the user's Stop, and started only now: Stop wins.
+                    b.load_refused_ = true;
+                    webkit_web_view_stop_loading(view);
+                    return;
+                }
+                b.load_refused_ = false;
+                // A load the page starts by itself right after its last one ended goes on
+                // with a chain of its own navigations.
+                b.chained_load_ = b.asked_uri_.empty() && !b.last_decision_by_user_ &&
+                                  b.last_finished_ != 0 &&
+                                  g_get_monotonic_time() - b.last_finished_ < kChainGapMs * 1000;
+                b.chain_end_.disconnect();
+                b.give_way_.disconnect();
                 b.visits_.started();
                 b.navigated_ = true;
                 b.set_ready_state(READYSTATE_LOADING);
@@ -141,6 +180,8 @@ struct ViewEvents {
             case WEBKIT_LOAD_REDIRECTED:
                 break;
             case WEBKIT_LOAD_COMMITTED:
+                b.asked_uri_.clear();
+                b.document_uri_ = uri;
                 b.has_document_ = true;
                 b.shows_page_of_ours_ = b.page_of_ours_pending_;
                 b.page_of_ours_pending_ = false;
@@ -151,6 +192,7 @@ struct ViewEvents {
                 b.channel_->document_replaced();
                 b.last_title_.clear();
                 ++b.documents_;
+                b.frame_loads_ = 0;
                 b.last_decided_uri_.clear();
                 b.set_ready_state(READYSTATE_INTERACTIVE);
                 b.NavigateComplete2(b, b.self_, uri);
@@ -160,6 +202,12 @@ struct ViewEvents {
                     b.report_command_state(true);
                 break;
             case WEBKIT_LOAD_FINISHED: {
+                if (std::exchange(b.load_refused_, false)) {
+                    b.loading_uri_.clear();
+                    if (b.requested_uri_.empty())
+                        b.set_ready_state(READYSTATE_COMPLETE);
+                    return;
+                }
                 const unsigned document = b.documents_;
                 b.visits_.finished(uri, b.last_title_);
                 b.loading_uri_.clear();
@@ -167,6 +215,10 @@ struct ViewEvents {
                 // for that one.
                 if (b.requested_uri_.empty())
                     b.set_ready_state(READYSTATE_COMPLETE);
+                // Known before the handlers run: they may call into a page that navigates
+                // away meanwhile, and fail.
+                b.last_finished_ = g_get_monotonic_time();
+                b.set_keeps_navigating(b.chained_load_);
                 if (b.alive())
                     b.DocumentComplete(b, b.self_, uri);
                 if (b.alive())
@@ -182,22 +234,29 @@ struct ViewEvents {
 
     static gboolean load_failed(WebKitWebView* view, WebKitLoadEvent, const char* uri,
                                 GError* error, gpointer data) {
-        self(data).visits_.failed(false);
-        // A stop, or a response handed to a download, shows nothing; other failures get a page
-        // of ours instead of the engine's, in the failed address's place.
-        if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-            g_error_matches(error, WEBKIT_POLICY_ERROR,
-                            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
-            return TRUE;
-        std::string address = uri ? uri : "";
-        std::string page =
-            is_offline() && needs_network(address)
-                ? offline_page(address)
-                : error_page("This page could not be loaded", address, error ? error->message : "");
-        self(data).visits_.failed(true);
-        self(data).page_of_ours_pending_ = true;
-        webkit_web_view_load_alternate_html(view, page.c_str(), uri, uri);
-        return TRUE;
+        gboolean handled = TRUE;
+        guarded([&] {
+            WebBrowser& b = self(data);
+            std::string address = uri ? uri : "";
+            b.visits_.failed(false);
+            if (address == b.asked_uri_)
+                b.asked_uri_.clear();
+            // A stop, or a response handed to a download, shows nothing; other failures get a
+            // page of ours instead of the engine's, in the failed address's place.
+            if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+                return;
+            std::string page = is_offline() && needs_network(address)
+                                   ? offline_page(address)
+                                   : error_page("This page could not be loaded", address,
+                                                error ? error->message : "");
+            b.visits_.failed(true);
+            b.page_of_ours_pending_ = true;
+            webkit_web_view_load_alternate_html(view, page.c_str(), uri, uri);
+            b.asked_for(uri_of(view));
+        });
+        return handled;
     }
 
     static void progress(WebKitWebView* view, GParamSpec*, gpointer data) {
@@ -234,7 +293,11 @@ struct ViewEvents {
 
     static void history_changed(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
                                 gpointer data) {
-        guarded([&] { self(data).report_command_state(false); });
+        guarded([&] {
+            // The window's handlers may wait: the browser stays alive meanwhile.
+            auto keep = self(data).shared_from_this();
+            keep->report_command_state(false);
+        });
     }
 
     static GtkWidget* create(WebKitWebView*, WebKitNavigationAction*, gpointer data) {
@@ -262,22 +325,40 @@ struct ViewEvents {
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
             return FALSE;
         NoWaitScope no_wait("the navigation policy handler");
-        WebBrowser& b = self(data);
-        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (webkit_navigation_action_get_mouse_button(action) == 2 &&
-            webkit_navigation_action_get_navigation_type(action) ==
-                WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
-            // A middle click asks for a new window, as in every browser, not for this one; a
-            // page's own middle clicks, without the user's, ask for nothing.
-            webkit_policy_decision_ignore(decision);
-            if (b.take_window_permit())
-                b.request_window_for(uri);
-            return TRUE;
-        }
-        b.last_decided_uri_ = uri;
-        return FALSE;
+        gboolean handled = FALSE;
+        guarded([&] {
+            WebBrowser& b = self(data);
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            std::string uri =
+                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            const WebKitNavigationType navigation =
+                webkit_navigation_action_get_navigation_type(action);
+            if (webkit_navigation_action_get_mouse_button(action) == 2 &&
+                navigation == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+                // A middle click asks for a new window, as in every browser, not for this one;
+                // a page's own middle clicks, without the user's, ask for nothing.
+                webkit_policy_decision_ignore(decision);
+                handled = TRUE;
+                if (b.take_window_permit())
+                    b.request_window_for(uri);
+                return;
+            }
+            const bool by_user = webkit_navigation_action_is_user_gesture(action) != FALSE;
+            if (b.refuses_navigation(
+                    {.uri = uri,
+                     .by_user = by_user,
+                     .redirect = webkit_navigation_action_is_redirect(action) != FALSE,
+                     .back_forward = navigation == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD})) {
+                webkit_policy_decision_ignore(decision);
+                handled = TRUE;
+                return;
+            }
+            b.last_decided_uri_ = uri;
+            b.last_decision_by_user_ = by_user;
+        });
+        return handled;
     }
 
     static void close(WebKitWebView*, gpointer data) {
@@ -294,6 +375,7 @@ struct ViewEvents {
             std::string address = b.current_address();
             b.engine_->dialogs->dismiss();
             b.has_document_ = false;
+            b.document_uri_.clear();
             b.loading_uri_.clear();
             b.channel_->interrupt();
             if (b.requested_uri_.empty())
@@ -362,9 +444,12 @@ struct ViewEvents {
             }
             if (message["kind"].is_string() && message["kind"].as_string() == "load" &&
                 message["top"].is_bool() && !message["top"].as_bool()) {
+                if (b.frame_loads_ >= b.frame_loads_reported)
+                    return;
+                ++b.frame_loads_;
                 std::string name = message["name"].is_string() ? message["name"].as_string() : "";
                 std::string url = message["url"].is_string() ? message["url"].as_string() : "";
-                FrameDispatch frame(name, url);
+                FrameDispatch frame(name, url, b.frame_loads_ == b.frame_loads_reported);
                 b.DocumentComplete(b, frame, url);
             }
         });
@@ -470,6 +555,8 @@ void WebBrowser::detach_view() {
         return;
     engine_->dialogs->dismiss();
     load_watch_.disconnect();
+    give_way_.disconnect();
+    chain_end_.disconnect();
     channel_->close();
     engine_->handlers.clear();
     GObjectPtr<WebKitWebView> view = std::move(engine_->view);
@@ -479,6 +566,8 @@ void WebBrowser::detach_view() {
     has_document_ = false;
     requested_uri_.clear();
     loading_uri_.clear();
+    asked_uri_.clear();
+    document_uri_.clear();
     ready_state_ = READYSTATE_COMPLETE;
 }
 
@@ -597,12 +686,97 @@ void WebBrowser::answering_changed() {
     HungChange(*this, hung);
 }
 
+bool WebBrowser::AwaitsDialogAnswer() const {
+    return engine_->view && engine_->dialogs->open();
+}
+
 bool WebBrowser::end_stuck_page() {
     if (!engine_->view || !(engine_->dialogs->open() || Hung()))
         return false;
+    end_page_process();
+    return true;
+}
+
+void WebBrowser::end_page_process() {
     engine_->dialogs->dismiss();
     webkit_web_view_terminate_web_process(engine_->view.get());
-    return true;
+    // Gone now, whenever the engine tells: nothing is asked of that process any more.
+    has_document_ = false;
+    document_uri_.clear();
+}
+
+void WebBrowser::asked_for(const std::string& uri, bool back_forward) {
+    asked_uri_ = uri;
+    asked_back_forward_ = back_forward;
+    chain_end_.disconnect();
+    set_keeps_navigating(false);
+}
+
+bool WebBrowser::refuses_navigation(const NavigationAsked& navigation) {
+    const bool asked = !asked_uri_.empty() && (navigation.uri == asked_uri_ ||
+                                               (asked_back_forward_ && navigation.back_forward));
+    if (asked && within_document(navigation.uri, document_uri_, !navigation.back_forward)) {
+        // A move within the document shown is over once it is decided: the engine loads nothing
+        // and tells of no load.
+        asked_uri_.clear();
+        if (!requested_uri_.empty()) {
+            requested_uri_.clear();
+            give_way_.disconnect();
+            set_ready_state(READYSTATE_COMPLETE);
+        }
+    }
+    if (navigation.by_user) {
+        // A click or key of the user in the page, or a script of ours, always goes, and ends a
+        // Stop.
+        stopped_ = false;
+        return false;
+    }
+    if (!asked_uri_.empty())
+        return !asked && !navigation.redirect;
+    // A stopped page may still move within itself (its links to its own parts, its scripts'
+    // fragments), but not leave by itself.
+    return stopped_ && !within_document(navigation.uri, document_uri_, true);
+}
+
+void WebBrowser::give_way_unless_answered(const std::string& address,
+                                          std::shared_ptr<bool> answered) {
+    give_way_.disconnect();
+    // A view without a document has no page that could hold the navigation.
+    if (!has_document_)
+        return;
+    std::weak_ptr<WebBrowser> weak = weak_from_this();
+    give_way_ = Glib::signal_timeout().connect(
+        [weak, address, answered] {
+            auto b = weak.lock();
+            // A dialog of the page (leaving it with unsaved changes, say) waits for the user.
+            if (!b || !b->alive() || *answered || b->requested_uri_ != address ||
+                b->engine_->dialogs->open())
+                return false;
+            guarded([&] {
+                b->end_page_process();
+                b->load(address);
+            });
+            return false;
+        },
+        kGiveWayMs);
+}
+
+void WebBrowser::set_keeps_navigating(bool keeps) {
+    if (!keeps && !keeps_navigating_)
+        return;
+    keeps_navigating_ = keeps;
+    chain_end_.disconnect();
+    if (keeps) {
+        std::weak_ptr<WebBrowser> weak = weak_from_this();
+        chain_end_ = Glib::signal_timeout().connect(
+            [weak] {
+                if (auto b = weak.lock(); b && b->alive())
+                    guarded([&] { b->set_keeps_navigating(false); });
+                return false;
+            },
+            static_cast<guint>(kChainGapMs));
+    }
+    KeepsNavigatingChange(*this, keeps);
 }
 
 void WebBrowser::watch_load() {
@@ -632,6 +806,7 @@ void WebBrowser::load(const std::string& address) {
         page_of_ours_pending_ = true;
         webkit_web_view_load_alternate_html(engine_->view.get(), page.c_str(), address.c_str(),
                                             address.c_str());
+        asked_for(uri_of(engine_->view.get()));
         return;
     }
     if (is_restricted_port_address(address)) {
@@ -642,6 +817,12 @@ void WebBrowser::load(const std::string& address) {
     }
     requested_uri_ = address;
     webkit_web_view_load_uri(engine_->view.get(), address.c_str());
+    asked_for(uri_of(engine_->view.get()));
+    // The page is asked for a sign of life meanwhile: one that spins takes no navigation.
+    auto answered = std::make_shared<bool>(false);
+    if (has_document_ && !channel_->blocked())
+        channel_->send("return null;", "", [answered](bool) { *answered = true; });
+    give_way_unless_answered(address, answered);
 }
 
 void WebBrowser::show_page_of_ours(const std::string& title, const std::string& address,
@@ -650,6 +831,7 @@ void WebBrowser::show_page_of_ours(const std::string& title, const std::string& 
     const char* uri = address.empty() ? "about:blank" : address.c_str();
     page_of_ours_pending_ = true;
     webkit_web_view_load_alternate_html(engine_->view.get(), page.c_str(), uri, uri);
+    asked_for(uri_of(engine_->view.get()));
 }
 
 std::string WebBrowser::current_address() const {
@@ -731,7 +913,19 @@ void WebBrowser::Navigate(const std::string& url, long flags) {
     }
     navigated_ = true;
     last_decided_uri_.clear();
+    stopped_ = false;
     bool ended = end_stuck_page();
+    if (!ended && !Busy() && has_document_ && within_document(address, LocationURL(), true)) {
+        // A move to another part of the page shown: the engine loads nothing and tells of no
+        // load, so there is nothing to wait for.
+        requested_uri_.clear();
+        set_keeps_navigating(false);
+        if (flags & navNoHistory)
+            channel_->send("location.replace(a); return null;", address, {});
+        else
+            webkit_web_view_load_uri(engine_->view.get(), address.c_str());
+        return;
+    }
     if (!engine_loads(address)) {
         requested_uri_.clear();
         set_ready_state(READYSTATE_LOADING);
@@ -747,13 +941,19 @@ void WebBrowser::Navigate(const std::string& url, long flags) {
         scheme_is(LocationURL(), {"http", "https", "zelvane", "about"})) {
         requested_uri_ = address;
         set_ready_state(READYSTATE_LOADING);
+        asked_for(address);
         std::weak_ptr<WebBrowser> weak = weak_from_this();
-        channel_->send("location.replace(a); return null;", address, [weak, address](bool ran) {
-            // The page refused the scripted navigation: load the address plainly instead.
-            auto b = weak.lock();
-            if (!ran && b && b->alive() && b->requested_uri_ == address)
-                b->load(address);
-        });
+        auto ran_script = std::make_shared<bool>(false);
+        channel_->send("location.replace(a); return null;", address,
+                       [weak, address, ran_script](bool ran) {
+                           *ran_script = true;
+                           // The page refused the scripted navigation: load the address plainly
+                           // instead.
+                           auto b = weak.lock();
+                           if (!ran && b && b->alive() && b->requested_uri_ == address)
+                               b->load(address);
+                       });
+        give_way_unless_answered(address, ran_script);
         return;
     }
     if (Busy())
@@ -776,15 +976,25 @@ void WebBrowser::run_script_address(const std::string& address) {
 void WebBrowser::GoBack() {
     if (!engine_->view || !webkit_web_view_can_go_back(engine_->view.get()))
         throw Error("Unspecified error");
+    stopped_ = false;
     end_stuck_page();
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(engine_->view.get());
+    WebKitBackForwardListItem* item = webkit_back_forward_list_get_back_item(list);
+    std::string target = item ? webkit_back_forward_list_item_get_uri(item) : "";
     webkit_web_view_go_back(engine_->view.get());
+    asked_for(target, true);
 }
 
 void WebBrowser::GoForward() {
     if (!engine_->view || !webkit_web_view_can_go_forward(engine_->view.get()))
         throw Error("Unspecified error");
+    stopped_ = false;
     end_stuck_page();
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(engine_->view.get());
+    WebKitBackForwardListItem* item = webkit_back_forward_list_get_forward_item(list);
+    std::string target = item ? webkit_back_forward_list_item_get_uri(item) : "";
     webkit_web_view_go_forward(engine_->view.get());
+    asked_for(target, true);
 }
 
 void WebBrowser::GoHome() {
@@ -796,6 +1006,12 @@ void WebBrowser::Stop() {
         throw BrowserGone();
     std::string address = current_address();
     requested_uri_.clear();
+    asked_uri_.clear();
+    give_way_.disconnect();
+    // What the page has scheduled (a refresh, a script's timer) may come after this: the page
+    // may not navigate by itself again until the program or the user does.
+    stopped_ = true;
+    set_keeps_navigating(false);
     if (end_stuck_page()) {
         show_page_of_ours("This page was stopped", address,
                           "It did not answer, so Zelvane ended it. Refresh to load it again.");
@@ -813,10 +1029,12 @@ void WebBrowser::Refresh2(std::optional<int> level) {
         throw BrowserGone();
     if (!navigated_)
         return;
+    stopped_ = false;
     end_stuck_page();
     if (level && *level == REFRESH_CHARSET &&
         apply_written_charset(engine_->view.get(), *channel_)) {
         set_ready_state(READYSTATE_LOADING);
+        asked_for(uri_of(engine_->view.get()));
         return;
     }
     set_ready_state(READYSTATE_LOADING);
@@ -824,6 +1042,7 @@ void WebBrowser::Refresh2(std::optional<int> level) {
         webkit_web_view_reload_bypass_cache(engine_->view.get());
     else
         webkit_web_view_reload(engine_->view.get());
+    asked_for(uri_of(engine_->view.get()));
 }
 
 int WebBrowser::QueryStatusWB(int command) const {

@@ -18,6 +18,11 @@ PrintOperationFactory& factory_slot() {
 }
 
 // Waits for the end of one print job: "finished" always comes, after "failed" when it failed.
+// Not base/async_call.h's wait_for_call: that waits for one GIO callback that comes exactly once
+// and may come after the wait; a print job answers with two signals, whose handlers must be gone
+// when the wait ends (a quit) while the operation lives on. Connecting them for the wait's own
+// length, as here, is that safe form; adapting the signals to a callback would add a task and
+// handlers to disconnect from inside it.
 class JobWatch {
 public:
     explicit JobWatch(WebKitPrintOperation* operation)

@@ -1,7 +1,7 @@
 #include "url_cache/url_cache.h"
 
-#include "base/database_files.h"
 #include "base/settings.h"
+#include "base/sqlite.h"
 #include "base/user_message.h"
 
 #include "url_cache_files.h"
@@ -45,85 +45,12 @@ const char* const kSchema =
     "CREATE TRIGGER IF NOT EXISTS entry_removed AFTER DELETE ON entries BEGIN"
     "  UPDATE total SET bytes = bytes - OLD.size; END;";
 
-// The index is damaged, or is no database at all.
-struct Corrupt {};
-// Another program holds the index locked for longer than the busy timeout.
-struct Busy {};
-// Any other failure of the index.
-struct Failure {
-    std::string reason;
-};
-
-void check(sqlite3* db, int rc) {
-    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
-        return;
-    int primary = rc & 0xFF;
-    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
-        throw Corrupt{};
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        throw Busy{};
-    throw Failure{db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
-}
-
-void exec(sqlite3* db, const char* sql) {
-    check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
-}
-
-// Runs a prepared statement from its start with the arguments bound in order.
-class Run {
-public:
-    Run(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
-    ~Run() {
-        sqlite3_reset(statement_);
-        sqlite3_clear_bindings(statement_);
-    }
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
-
-    Run& bind(std::int64_t value) {
-        check(db_, sqlite3_bind_int64(statement_, ++bound_, value));
-        return *this;
-    }
-    Run& bind(const std::string& value) {
-        check(db_, sqlite3_bind_text(statement_, ++bound_, value.data(),
-                                     static_cast<int>(value.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    // True while there is a row.
-    bool step() {
-        int rc = sqlite3_step(statement_);
-        check(db_, rc);
-        return rc == SQLITE_ROW;
-    }
-    std::string text(int column) {
-        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-        return value
-                   ? std::string(value,
-                                 static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
-                   : std::string();
-    }
-    std::int64_t integer(int column) { return sqlite3_column_int64(statement_, column); }
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* statement_;
-    int bound_ = 0;
-};
-
-// A statement prepared for one use.
-class OneShot {
-public:
-    OneShot(sqlite3* db, const char* sql) {
-        check(db, sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr));
-    }
-    ~OneShot() { sqlite3_finalize(statement_); }
-    OneShot(const OneShot&) = delete;
-    OneShot& operator=(const OneShot&) = delete;
-    sqlite3_stmt* get() const { return statement_; }
-
-private:
-    sqlite3_stmt* statement_ = nullptr;
-};
+using sqlite::Busy;
+using sqlite::Corrupt;
+using sqlite::exec;
+using sqlite::Failure;
+using sqlite::Rewind;
+using sqlite::Statement;
 
 // A regular file of this size, or of any size when `size` is negative.
 bool file_present(const std::filesystem::path& file, std::int64_t size = -1) {
@@ -157,14 +84,6 @@ struct UrlCache::Job {
     bool unchanged = false;
     bool ready = false;
 };
-
-void UrlCache::Closer::operator()(sqlite3* db) const {
-    sqlite3_close_v2(db);
-}
-
-void UrlCache::Finalizer::operator()(sqlite3_stmt* statement) const {
-    sqlite3_finalize(statement);
-}
 
 UrlCache::UrlCache(std::filesystem::path folder, ProblemHandler on_problem)
     : folder_(std::move(folder)), index_file_(folder_ / kIndexName),
@@ -220,14 +139,11 @@ sqlite3* UrlCache::open_index(bool create) {
         if (access(folder_.c_str(), W_OK | X_OK) != 0)
             throw Failure{g_strerror(errno)};
     }
-    sqlite3* raw = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(index_file_.c_str(), &raw, flags, nullptr);
-    db_.reset(raw);
-    check(db_.get(), rc);
-    sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
-    exec(db_.get(), "PRAGMA journal_mode=WAL");
-    exec(db_.get(), "PRAGMA synchronous=NORMAL");
+    db_ = sqlite::open(index_file_.string(),
+                       SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), kBusyTimeoutMs);
+    sqlite::use_write_ahead_log(db_.get());
+    // What is deleted is overwritten, not left in free space: the addresses go with their entries.
+    exec(db_.get(), "PRAGMA secure_delete=ON");
     exec(db_.get(), kSchema);
     return db_.get();
 }
@@ -235,12 +151,8 @@ sqlite3* UrlCache::open_index(bool create) {
 void UrlCache::move_index_aside() {
     // Closing the last connection deletes the log: the connection stays open until the log has
     // gone aside with the file.
-    std::filesystem::path corrupt = index_file_;
-    corrupt += ".corrupt";
     std::error_code error;
-    std::filesystem::rename(index_file_, corrupt, error);
-    if (!error)
-        move_database_companions(index_file_, corrupt);
+    std::filesystem::path corrupt = sqlite::move_aside(index_file_, error);
     close_index();
     moved_aside_ = true;
     if (error)
@@ -311,13 +223,10 @@ template <typename Work, typename Result> Result UrlCache::use_index(Work&& work
     return failed;
 }
 
-sqlite3_stmt* UrlCache::statement(Statement& slot, const char* sql) {
-    if (!slot) {
-        sqlite3_stmt* raw = nullptr;
-        check(db_.get(), sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr));
-        slot.reset(raw);
-    }
-    return slot.get();
+sqlite::Statement& UrlCache::statement(std::unique_ptr<sqlite::Statement>& slot, const char* sql) {
+    if (!slot)
+        slot = std::make_unique<Statement>(db_.get(), sql);
+    return *slot;
 }
 
 bool UrlCache::Find(const std::string& url, std::string& local_file) {
@@ -330,7 +239,8 @@ bool UrlCache::Find(const std::string& url, std::string& local_file) {
             return false;
         name = use_index(
             [&] {
-                Run find(db, statement(find_, "SELECT file FROM entries WHERE url = ?"));
+                Statement& find = statement(find_, "SELECT file FROM entries WHERE url = ?");
+                Rewind rewind(find);
                 return find.bind(url).step() ? find.text(0) : std::string();
             },
             std::string());
@@ -353,9 +263,8 @@ std::vector<std::pair<std::int64_t, UrlCacheEntry>> UrlCache::entries_after(std:
     return use_index(
         [&] {
             Rows rows;
-            OneShot query(db, "SELECT id, url, file, mime, size, time FROM entries WHERE id > ? "
+            Statement run(db, "SELECT id, url, file, mime, size, time FROM entries WHERE id > ? "
                               "ORDER BY id LIMIT ?");
-            Run run(db, query.get());
             run.bind(id).bind(count);
             while (run.step()) {
                 UrlCacheEntry entry{run.text(1), run.text(2), run.text(3), run.integer(4),
@@ -501,6 +410,8 @@ void UrlCache::clear_all() {
         use_index(
             [&] {
                 exec(db, "DELETE FROM entries");
+                // The log keeps the deleted addresses until a checkpoint: they go now.
+                exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
                 return true;
             },
             false);
@@ -526,9 +437,9 @@ void UrlCache::write_batch(std::vector<Job>& batch) {
             return;
         bool read = use_index(
             [&] {
-                OneShot query(db, "SELECT file, digest, size FROM entries WHERE url = ?");
+                Statement run(db, "SELECT file, digest, size FROM entries WHERE url = ?");
                 for (Job& job : batch) {
-                    Run run(db, query.get());
+                    Rewind rewind(run);
                     if (run.bind(job.url).step())
                         job.unchanged = run.text(0) == job.file && run.text(1) == job.digest &&
                                         file_present(folder_ / job.file, run.integer(2));
@@ -563,21 +474,21 @@ void UrlCache::write_batch(std::vector<Job>& batch) {
         use_index(
             [&] {
                 exec(db, "BEGIN IMMEDIATE");
-                OneShot remove(db, "DELETE FROM entries WHERE url = ? RETURNING file");
-                OneShot insert(db, "INSERT INTO entries(url, file, mime, size, time, digest) "
-                                   "VALUES(?, ?, ?, ?, ?, ?)");
+                Statement remove(db, "DELETE FROM entries WHERE url = ? RETURNING file");
+                Statement insert(db, "INSERT INTO entries(url, file, mime, size, time, digest) "
+                                     "VALUES(?, ?, ?, ?, ?, ?)");
                 // The newest setting: the cap may have changed while copies waited.
                 const std::int64_t cap = batch.back().cap;
                 for (Job& job : batch) {
                     if (!job.ready)
                         continue;
                     {
-                        Run run(db, remove.get());
-                        if (run.bind(job.url).step() && run.text(0) != job.file)
-                            gone.push_back(run.text(0));
+                        Rewind rewind(remove);
+                        if (remove.bind(job.url).step() && remove.text(0) != job.file)
+                            gone.push_back(remove.text(0));
                     }
-                    Run(db, insert.get())
-                        .bind(job.url)
+                    Rewind rewind(insert);
+                    insert.bind(job.url)
                         .bind(job.file)
                         .bind(job.mime)
                         .bind(static_cast<std::int64_t>(g_bytes_get_size(job.bytes.get())))
@@ -585,29 +496,30 @@ void UrlCache::write_batch(std::vector<Job>& batch) {
                         .bind(job.digest)
                         .step();
                 }
-                OneShot total(db, "SELECT bytes FROM total");
-                OneShot oldest(db, "SELECT id, file, size FROM entries ORDER BY id LIMIT 64");
-                OneShot drop(db, "DELETE FROM entries WHERE id <= ?");
+                Statement total(db, "SELECT bytes FROM total");
+                Statement oldest(db, "SELECT id, file, size FROM entries ORDER BY id LIMIT 64");
+                Statement drop(db, "DELETE FROM entries WHERE id <= ?");
                 for (;;) {
                     std::int64_t over = 0;
                     {
-                        Run run(db, total.get());
-                        over = run.step() ? run.integer(0) - cap : 0;
+                        Rewind rewind(total);
+                        over = total.step() ? total.integer(0) - cap : 0;
                     }
                     if (over <= 0)
                         break;
                     std::int64_t last = 0;
                     {
-                        Run run(db, oldest.get());
-                        while (over > 0 && run.step()) {
-                            last = run.integer(0);
-                            gone.push_back(run.text(1));
-                            over -= run.integer(2);
+                        Rewind rewind(oldest);
+                        while (over > 0 && oldest.step()) {
+                            last = oldest.integer(0);
+                            gone.push_back(oldest.text(1));
+                            over -= oldest.integer(2);
                         }
                     }
                     if (last == 0)
                         break;
-                    Run(db, drop.get()).bind(last).step();
+                    Rewind rewind(drop);
+                    drop.bind(last).step();
                 }
                 exec(db, "COMMIT");
                 return true;

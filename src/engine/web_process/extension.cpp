@@ -6,7 +6,12 @@
 //     library's frameReport gives, as one JSON array of {"frame": id, "report": ...};
 //   "zelvane.frame" (t frame, s document, s operation, s arguments): the report of that frame
 //     alone, the operation run only if the frame still shows that document ("" for any); ""
-//     when the frame is gone.
+//     when the frame is gone;
+//   "zelvane.top" (s document, s operation, s arguments, s releases): what our script library's
+//     invokeNow gives in the page's top document, for a document where the engine refuses the
+//     browser's own scripts (a page served with "Content-Security-Policy: sandbox").
+// The engine reports only frames whose pages may run scripts (window-object-cleared); the top
+// frame is asked for directly, so that a sandboxed top document is read too.
 // Scripts run in the program's private script world, the one its other scripts use.
 
 #include "base/gobject_ptr.h"
@@ -133,16 +138,29 @@ std::string report_script(const char* operation, const char* arguments, const ch
            quoted(document) + ")";
 }
 
-// The page's frames, each with a reference of its own. Taken before any script runs: a script
-// can add or remove frames (a navigation, a page that builds frames, our own reads), and the
-// engine then changes the list of known frames while the walk is still under way.
-std::vector<GObjectPtr<WebKitFrame>> frames_of(guint64 page) {
+// The page's top frame. The engine reports no frame to us whose document may run no script
+// (window-object-cleared): the top one is asked for by the page.
+WebKitFrame* main_frame(WebKitWebPage* page) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    return webkit_web_page_get_main_frame(page);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+// The page's frames, each with a reference of its own, the top one first. Taken before any
+// script runs: a script can add or remove frames (a navigation, a page that builds frames, our
+// own reads), and the engine then changes the list of known frames while the walk is still under
+// way.
+std::vector<GObjectPtr<WebKitFrame>> frames_of(WebKitWebPage* page) {
     forget_dropped_frames();
     std::vector<GObjectPtr<WebKitFrame>> frames;
+    WebKitFrame* top = main_frame(page);
+    if (top)
+        frames.push_back(GObjectPtr<WebKitFrame>::ref(top));
+    const guint64 id = webkit_web_page_get_id(page);
     for (auto& known : extension().frames) {
-        if (known->page != page)
+        if (known->page != id)
             continue;
-        if (GObjectPtr<WebKitFrame> frame{take(*known)})
+        if (GObjectPtr<WebKitFrame> frame{take(*known)}; frame && frame.get() != top)
             frames.push_back(std::move(frame));
     }
     return frames;
@@ -168,12 +186,11 @@ private:
     gint64 last_;
 };
 
-std::string tree(WebKitWebPage* web_page, const char* operation, const char* arguments) {
-    const guint64 page = webkit_web_page_get_id(web_page);
+std::string tree(WebKitWebPage* page, const char* operation, const char* arguments) {
     const std::string script = report_script(operation, arguments, "");
     std::string answer = "[";
     bool first = true;
-    WorkReports reports(web_page);
+    WorkReports reports(page);
     for (const auto& frame : frames_of(page)) {
         reports.working();
         std::string report;
@@ -188,8 +205,8 @@ std::string tree(WebKitWebPage* web_page, const char* operation, const char* arg
     return answer + "]";
 }
 
-std::string frame_call(guint64 page, guint64 frame_id, const char* document, const char* operation,
-                       const char* arguments) {
+std::string frame_call(WebKitWebPage* page, guint64 frame_id, const char* document,
+                       const char* operation, const char* arguments) {
     const std::string script = report_script(operation, arguments, document);
     for (const auto& frame : frames_of(page)) {
         if (webkit_frame_get_id(frame.get()) != frame_id)
@@ -200,6 +217,17 @@ std::string frame_call(guint64 page, guint64 frame_id, const char* document, con
         break;
     }
     return {};
+}
+
+std::string top_call(WebKitWebPage* page, const char* document, const char* operation,
+                     const char* arguments, const char* releases) {
+    WebKitFrame* top = main_frame(page);
+    const std::string script = "zelvane.invokeNow(" + quoted(operation) + ", " + quoted(arguments) +
+                               ", " + quoted(document) + ", " + quoted(releases) + ")";
+    std::string answer;
+    if (!top || !evaluate(top, script, answer))
+        return {};
+    return answer;
 }
 
 gboolean message_received(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
@@ -219,7 +247,15 @@ gboolean message_received(WebKitWebPage* page, WebKitUserMessage* message, gpoin
         const char* operation = nullptr;
         const char* arguments = nullptr;
         g_variant_get(parameters, "(t&s&s&s)", &frame, &document, &operation, &arguments);
-        answer = frame_call(webkit_web_page_get_id(page), frame, document, operation, arguments);
+        answer = frame_call(page, frame, document, operation, arguments);
+    } else if (g_str_equal(name, "zelvane.top") && parameters &&
+               g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssss)"))) {
+        const char* document = nullptr;
+        const char* operation = nullptr;
+        const char* arguments = nullptr;
+        const char* releases = nullptr;
+        g_variant_get(parameters, "(&s&s&s&s)", &document, &operation, &arguments, &releases);
+        answer = top_call(page, document, operation, arguments, releases);
     } else {
         return FALSE;
     }

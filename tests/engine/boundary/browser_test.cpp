@@ -155,22 +155,22 @@ TEST_F(BrowserTest, HungPageGivesAnErrorOfItsOwn) {
     }));
 }
 
-// A page whose server forbids every script in it: a call that the engine refuses there says why
-// and what still works, not only the engine's words.
-TEST_F(BrowserTest, APageThatForbidsScriptsSaysWhyACallFails) {
+// A page whose server forbids every script in it: the engine refuses the browser's own calls
+// there ("Cannot execute JavaScript in this document"), and our module in the web process answers
+// them in our world instead: reads, writes and the objects they hand out.
+TEST_F(BrowserTest, APageThatForbidsScriptsIsAnsweredAllTheSame) {
     server.route("/sandboxed.html", [](const Request&) {
         return Response{.body = "<!DOCTYPE html><title>Sandboxed</title><body>text",
                         .headers = {{"Content-Security-Policy", "sandbox"}}};
     });
     load(server.url("/sandboxed.html"));
-    try {
-        document().readyState();
-    } catch (const platform::ScriptError& e) {
-        EXPECT_TRUE(std::string(e.what()).starts_with(
-            "Cannot execute JavaScript in this document: the page's server forbids every script "
-            "in it (a sandboxed page)"))
-            << e.what();
-    }
+    EXPECT_EQ(document().readyState(), "complete");
+    EXPECT_EQ(document().URL(), server.url("/sandboxed.html"));
+    auto body = document().body();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->text("innerText"), "text");
+    document().set_designMode("on");
+    EXPECT_EQ(document().designMode(), "On");
 }
 
 // A question that a page leaves open until a load replaces it (as a page being replaced may,
@@ -316,6 +316,26 @@ TEST_F(BrowserTest, EveryNavigationReportsBothCommandStatesAndATitle) {
     }
 }
 
+// A handler may let go of the last reference to its browser (its tab closed) from any event, the
+// back and forward states among them: the browser outlives the engine's handler that raised it.
+TEST_F(BrowserTest, AHandlerMayLetItsBrowserGo) {
+    load(server.url("/page_a.html"));
+    load(server.url("/page_b.html"));
+    browser->GoBack();
+    ASSERT_TRUE(wait_complete());
+    // The next page takes the forward entry away: the forward state is told first, the back
+    // state after it.
+    bool let_go = false;
+    browser->CommandStateChange.connect([&](platform::WebBrowser&, long, bool) {
+        if (!std::exchange(let_go, true))
+            browser.reset();
+    });
+    browser->Navigate(server.url("/page_c.html"));
+    EXPECT_TRUE(run_until([&] { return let_go; }));
+    run_pending();
+    browser = platform::WebBrowser::create();
+}
+
 TEST_F(BrowserTest, InvalidAddressIsRefused) {
     EXPECT_THROW(browser->Navigate("http://[broken"), platform::Error);
     EXPECT_EQ(browser->ReadyState(), platform::READYSTATE_COMPLETE);
@@ -347,6 +367,79 @@ TEST_F(BrowserTest, FramesReportTheirDocumentsWithTheirNames) {
     std::sort(frames.begin(), frames.end());
     EXPECT_EQ(frames, (std::vector<std::string>{"", "left", "right"}));
     EXPECT_EQ(top, 1);
+}
+
+// A frame's page can dispatch load events of its own, with whatever window name it likes: only
+// the engine's loads are reported. Each faking frame then adds a frame of its own, whose real load
+// comes after all its fakes.
+TEST_F(BrowserTest, FramesLoadEventsOfThePageAreNotReported) {
+    TestServer other(ZELVANE_FIXTURES_DIR);
+    auto faker = [](const Request& r) {
+        const std::string name = r.query.substr(0, r.query.find('-'));
+        const std::string count = r.query.substr(r.query.find('-') + 1);
+        return Response{.body =
+                            "<!DOCTYPE html><body><script>let faking = false;"
+                            "addEventListener('load', () => { if (faking) return; faking = true;"
+                            "for (let i = 0; i < " +
+                            count +
+                            "; i++) { window.name = 'fake' + i; "
+                            "dispatchEvent(new Event('load')); }"
+                            "const f = document.createElement('iframe'); f.name = 'after-" +
+                            name +
+                            "'; f.src = '/page_c.html'; document.body.append(f);"
+                            "})</script>"};
+    };
+    server.route("/faker.html", faker);
+    other.route("/faker.html", faker);
+    server.route("/fakes.html", [&](const Request&) {
+        return Response{.body = "<!DOCTYPE html><iframe name=same src='/faker.html?same-50'>"
+                                "</iframe><iframe name=cross src='" +
+                                other.url("/faker.html?cross-2000") + "'></iframe>"};
+    });
+    std::vector<std::string> frames;
+    browser->DocumentComplete.connect(
+        [&](platform::WebBrowser& sender, const platform::Dispatch& from, const std::string&) {
+            if (&from != &sender.ControlInterface())
+                frames.push_back(dynamic_cast<const platform::FrameDispatch&>(from).name());
+        });
+    load(server.url("/fakes.html"));
+    ASSERT_TRUE(run_until([&] {
+        return std::count(frames.begin(), frames.end(), "after-same") +
+                   std::count(frames.begin(), frames.end(), "after-cross") ==
+               2;
+    }));
+    std::sort(frames.begin(), frames.end());
+    EXPECT_EQ(frames, (std::vector<std::string>{"after-cross", "after-same", "cross", "same"}));
+}
+
+// A page whose frames keep loading reports a bounded number of frame loads per top document, the
+// last one marked as such; the next document starts the count again.
+TEST_F(BrowserTest, FrameLoadsReportedPerDocumentAreBounded) {
+    server.route("/many.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><body><script>for (let i = 0; i < 30; i++) {"
+                                "const f = document.createElement('iframe'); f.name = 'f' + i; "
+                                "f.src = '/page_c.html?' + i; document.body.append(f); }</script>"};
+    });
+    browser->frame_loads_reported = 10;
+    int reported = 0;
+    std::vector<int> last;
+    browser->DocumentComplete.connect(
+        [&](platform::WebBrowser& sender, const platform::Dispatch& from, const std::string&) {
+            if (&from == &sender.ControlInterface())
+                return;
+            ++reported;
+            if (dynamic_cast<const platform::FrameDispatch&>(from).last_reported())
+                last.push_back(reported);
+        });
+    for (int round = 1; round <= 2; ++round) {
+        server.clear_requests();
+        load(server.url("/many.html"));
+        // Every frame has loaded once all 30 were served and the document is complete.
+        ASSERT_TRUE(run_until([&] { return server.request_count("/page_c.html") == 30; }));
+        ASSERT_TRUE(wait_complete());
+        EXPECT_EQ(reported, 10 * round);
+        EXPECT_EQ(last, (round == 1 ? std::vector<int>{10} : std::vector<int>{10, 20}));
+    }
 }
 
 TEST_F(BrowserTest, EventsFollowALoad) {

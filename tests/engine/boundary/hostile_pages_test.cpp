@@ -4,6 +4,7 @@
 
 #include "support/browser_fixture.h"
 #include "support/page_script.h"
+#include "support/xdo.h"
 
 #include "base/errors.h"
 #include "base/main_loop.h"
@@ -39,6 +40,23 @@ constexpr const char* kAlertLoop = "<!DOCTYPE html><title>Alerts</title><body>al
                                    "<script>setTimeout(() => { while (true) alert('again'); }, "
                                    "50)</script>";
 
+// Pages that navigate again and again by themselves, each round without any action of the user.
+struct Loop {
+    const char* path;
+    const char* body;
+};
+const Loop kLoops[] = {
+    {"/refresh.html", "<!DOCTYPE html><meta http-equiv=refresh content=0><body>again"},
+    {"/replace.html", "<!DOCTYPE html><body>again<script>location.replace(location.href)</script>"},
+    {"/replace_later.html", "<!DOCTYPE html><body>again<script>"
+                            "setTimeout(() => location.replace(location.href), 0)</script>"},
+    {"/reload.html", "<!DOCTYPE html><body>again<script>onload = () => location.reload()</script>"},
+};
+// When the test acts in a round of a loop, in milliseconds after a request of the loop reached
+// the server (-1: while the server answers it): the next document on its way, committing,
+// loaded, or about to go again.
+constexpr int kMoments[] = {-1, 0, 5, 12, 25, 40};
+
 class HostilePageTest : public BrowserTest {
 protected:
     void serve(const std::string& path, const std::string& body) {
@@ -60,6 +78,41 @@ protected:
         } catch (const platform::Error&) {
             return false;
         }
+    }
+    // Runs the loop, then acts once at the moment given (see kMoments) after one of its requests.
+    void act_during(const Loop& loop, int moment, const std::function<void()>& act) {
+        bool armed = false;
+        bool scheduled = false;
+        bool acted = false;
+        const std::string body = loop.body;
+        server.route(loop.path, [&, body, moment](const Request&) {
+            if (armed && !scheduled) {
+                scheduled = true;
+                auto act_now = [&] {
+                    act();
+                    acted = true;
+                };
+                if (moment < 0)
+                    act_now();
+                else
+                    Glib::signal_timeout().connect_once(act_now, moment);
+            }
+            return Response{.body = body};
+        });
+        browser->Navigate(server.url(loop.path));
+        EXPECT_TRUE(run_until([&] { return server.request_count(loop.path) >= 3; }));
+        armed = true;
+        EXPECT_TRUE(run_until([&] { return acted; }));
+        serve(loop.path, body);
+    }
+    // The loop makes no more requests.
+    void expect_loop_over(const Loop& loop, const std::string& what) {
+        // A request the engine sent just before the loop ended may still be on its way: nothing
+        // tells when it lands, so it gets this long.
+        run_for(300ms);
+        int count = server.request_count(loop.path);
+        run_for(500ms); // time for the loop's next rounds, which must not come
+        EXPECT_EQ(server.request_count(loop.path), count) << what << ": the loop goes on";
     }
     bool dialog_shown() {
         bool shown = false;
@@ -191,6 +244,40 @@ TEST_F(HostilePageTest, DialogAnswersReachThePage) {
     EXPECT_FALSE(dialog_shown());
 }
 
+// A typed address (no history entry: the page is asked to replace itself) lands on a page that
+// cannot take it: one that loops on alert() between its dialogs, and one that spins, before the
+// engine has noticed that it stopped answering.
+TEST_F(HostilePageTest, TypedAddressLandsOnAPageThatTakesNoNavigation) {
+    serve("/alerts.html", kAlertLoop);
+    serve("/spin.html", kSpinAfterLoad);
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+    } cases[] = {
+        {"alert() loop",
+         [&] {
+             load(server.url("/alerts.html"));
+             ASSERT_TRUE(run_until([&] { return dialog_shown(); }));
+         }},
+        {"spinning page", [&] { load_spinning(); }},
+    };
+    const std::string typed = server.url("/page_b.html");
+    for (const Case& c : cases) {
+        c.open();
+        bool told_hung = false;
+        sigc::connection hung = browser->HungChange.connect(
+            [&](platform::WebBrowser&, bool is_hung) { told_hung = told_hung || is_hung; });
+        server.clear_requests();
+        browser->Navigate(typed, platform::navNoHistory);
+        EXPECT_TRUE(run_until([&] { return settled() && browser->LocationURL() == typed; }))
+            << c.what << ": shows " << browser->LocationURL();
+        EXPECT_EQ(server.request_count("/page_b.html"), 1) << c.what;
+        // Not by waiting out the engine's bound for a page that stopped answering.
+        EXPECT_FALSE(told_hung) << c.what;
+        hung.disconnect();
+    }
+}
+
 // Redirect loops are broken at once by Stop, a new address or Home.
 TEST_F(HostilePageTest, RedirectLoopsStopWhenAskedTo) {
     serve("/refresh.html", "<!DOCTYPE html><meta http-equiv=refresh content=0><body>again");
@@ -228,6 +315,80 @@ TEST_F(HostilePageTest, RedirectLoopsStopWhenAskedTo) {
         run_for(700ms);
         EXPECT_EQ(server.request_count(c.loop), count) << what << ": the loop goes on";
         EXPECT_TRUE(settled()) << what;
+    }
+}
+
+// Stop wins over a loop whatever the moment of its round: also over the next round that the page
+// has already scheduled or the engine already decided on.
+TEST_F(HostilePageTest, StopWinsOverEveryLoop) {
+    for (const Loop& loop : kLoops) {
+        for (int moment : kMoments) {
+            std::string what = std::string(loop.path) + " at " + std::to_string(moment) + " ms";
+            server.clear_requests();
+            act_during(loop, moment, [&] { browser->Stop(); });
+            EXPECT_TRUE(run_until([&] { return settled(); })) << what;
+            expect_loop_over(loop, what);
+            EXPECT_TRUE(settled()) << what;
+        }
+    }
+}
+
+// A typed address (a navigation without a history entry) lands whatever the moment of the loop's
+// round, and the page's next round, scheduled before, does not overtake it.
+TEST_F(HostilePageTest, TypedAddressWinsOverEveryLoop) {
+    const std::string typed = server.url("/page_b.html");
+    for (const Loop& loop : kLoops) {
+        for (int moment : kMoments) {
+            std::string what = std::string(loop.path) + " at " + std::to_string(moment) + " ms";
+            server.clear_requests();
+            act_during(loop, moment, [&] { browser->Navigate(typed, platform::navNoHistory); });
+            EXPECT_TRUE(run_until([&] { return settled() && browser->LocationURL() == typed; }))
+                << what << ": shows " << browser->LocationURL();
+            expect_loop_over(loop, what);
+            EXPECT_EQ(browser->LocationURL(), typed) << what;
+        }
+    }
+}
+
+// After Stop the page does not leave by itself, but the user's own click on a link still goes.
+TEST_F(HostilePageTest, StoppedPageStillFollowsTheUser) {
+    load(server.url("/page_a.html"));
+    browser->Stop();
+    WebKitWebView* view = platform::web_view_of(*browser);
+    auto at = [&](const char* side) {
+        return static_cast<int>(std::stod(page_eval(
+                   view, std::string("document.getElementById('next').getBoundingClientRect().") +
+                             side))) +
+               3;
+    };
+    xdo::click(GTK_WIDGET(view), at("left"), at("top"));
+    EXPECT_TRUE(run_until(
+        [&] { return settled() && browser->LocationURL() == server.url("/page_b.html"); }));
+}
+
+// A move to another part of the page shown loads nothing, and a wait for it ends at once.
+TEST_F(HostilePageTest, MoveWithinThePageLeavesNothingToWaitFor) {
+    load(server.url("/tall.html"));
+    struct Case {
+        std::string address;
+        long flags;
+    } cases[] = {
+        {server.url("/tall.html#bottom"), platform::navNoHistory},
+        {server.url("/tall.html#top"), 0},
+        {server.url("/tall.html#top"), platform::navNoHistory},
+        {server.url("/tall.html#bottom"), 0},
+    };
+    for (const Case& c : cases) {
+        server.clear_requests();
+        browser->Navigate(c.address, c.flags);
+        EXPECT_TRUE(run_until(
+            [&] {
+                return browser->ReadyState() == platform::READYSTATE_COMPLETE &&
+                       browser->LocationURL() == c.address;
+            },
+            5s))
+            << c.address << " " << c.flags << ": " << browser->LocationURL();
+        EXPECT_TRUE(server.requests().empty()) << c.address;
     }
 }
 

@@ -130,13 +130,16 @@ protected:
     platform::UrlCache* previous_ = nullptr;
 };
 
-TEST_F(UrlCacheTest, KeepsEachResourceOnceWithTheBytesServedAndAnExtensionFromItsType) {
+// What a user expects to find there: the pictures, style sheets and scripts of the pages, not the
+// pages themselves, nor what the server keeps to the user.
+TEST_F(UrlCacheTest, KeepsEachPictureStyleSheetAndScriptOnceWithTheBytesServed) {
+    using Headers = std::vector<std::pair<std::string, std::string>>;
     struct Case {
         std::string path;
         std::string type; // empty: not served (404)
         std::string bytes;
         std::string extension; // empty: not kept
-        std::vector<std::string> headers = {};
+        Headers headers = {};
     } cases[] = {
         {"/pics/one.png", "image/png", png("one"), ".png"},
         {"/pics/twice.gif", "image/gif", kGif, ".gif"},
@@ -149,33 +152,55 @@ TEST_F(UrlCacheTest, KeepsEachResourceOnceWithTheBytesServedAndAnExtensionFromIt
         {"/style.css", "text/css", "body { color: black; }", ".css"},
         {"/app.js", "text/javascript", "var loaded = true;", ".js"},
         {"/pics/missing.png", "", "", ""},
-        {"/pics/private.png", "image/png", png("private"), "", {"no-store"}},
+        {"/pics/public.png",
+         "image/png",
+         png("public"),
+         ".png",
+         {{"Cache-Control", "public, max-age=600"}}},
+        {"/pics/unstored.png", "image/png", png("unstored"), "", {{"Cache-Control", "no-store"}}},
+        {"/pics/private.png",
+         "image/png",
+         png("private"),
+         "",
+         {{"Cache-Control", "max-age=600, private"}}},
+        {"/private.css", "text/css", "p { color: red; }", "", {{"Cache-Control", "private"}}},
+        // A frame's document is a page like the top one.
+        {"/frame.html", "text/html", "<!DOCTYPE html><title>Frame</title><p>In a frame", ""},
         // The engine drops the bytes of a picture it cannot decode: nothing true to keep.
         {"/pics/broken.png", "image/png", "not a picture", ""},
     };
     std::vector<std::string> pictures;
+    std::string head = "<iframe src=\"/frame.html\"></iframe>";
     for (const Case& c : cases) {
         if (!c.type.empty())
             server.route(c.path, [c](const Request&) {
                 Response response{.content_type = c.type, .body = c.bytes};
-                for (const std::string& control : c.headers)
-                    response.headers.emplace_back("Cache-Control", control);
+                response.headers = c.headers;
                 return response;
             });
-        if (c.path.ends_with(".css") || c.path.ends_with(".js"))
+        if (c.path.ends_with(".css")) {
+            head += "<link rel=\"stylesheet\" href=\"" + c.path + "\">";
+            continue;
+        }
+        if (c.path.ends_with(".js")) {
+            head += "<script src=\"" + c.path + "\"></script>";
+            continue;
+        }
+        if (c.path.ends_with(".html"))
             continue;
         pictures.push_back(c.path);
         if (c.path == "/pics/twice.gif")
             pictures.push_back(c.path);
     }
-    serve_page("/pictures.html", pictures,
-               "<link rel=\"stylesheet\" href=\"/style.css\"><script src=\"/app.js\"></script>");
+    serve_page("/pictures.html", pictures, head);
     load(server.url("/pictures.html"));
-    // Copies are written in the order their loads finished: once a later page is there, every
-    // picture has had its turn.
-    serve_page("/later.html", {});
+    ASSERT_TRUE(run_until([&] { return server.request_count("/frame.html") == 1; }));
+    // Copies are written in the order their loads finished: once a later picture is there,
+    // every one before has had its turn.
+    serve_picture("/later.png", png("later"));
+    serve_page("/later.html", {"/later.png"});
     load(server.url("/later.html"));
-    ASSERT_TRUE(wait_cached(server.url("/later.html")));
+    ASSERT_TRUE(wait_cached(server.url("/later.png")));
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -192,8 +217,8 @@ TEST_F(UrlCacheTest, KeepsEachResourceOnceWithTheBytesServedAndAnExtensionFromIt
         EXPECT_EQ(fs::path(file).extension(), c.extension);
         EXPECT_EQ(read_file(file), c.bytes);
     }
-    std::string page = local_file(server.url("/pictures.html"));
-    EXPECT_EQ(fs::path(page).extension(), ".html");
+    for (const char* page : {"/pictures.html", "/later.html"})
+        EXPECT_EQ(local_file(server.url(page)), "") << page;
 }
 
 TEST_F(UrlCacheTest, ALookupAsSoonAsThePageIsCompleteWaitsForCopiesOnTheirWay) {
@@ -212,6 +237,23 @@ TEST_F(UrlCacheTest, ALookupAsSoonAsThePageIsCompleteWaitsForCopiesOnTheirWay) {
     }
     // What is not on its way answers at once.
     EXPECT_FALSE(cached(server.url("/soon/never.png")));
+}
+
+// The bytes are asked for once the page has loaded; a lookup does not wait for that.
+TEST_F(UrlCacheTest, ALookupWhileThePageStillLoadsFindsAPictureThatHasArrived) {
+    serve_picture("/early.png", png("early"));
+    server.route("/late.png", [](const Request&) {
+        return Response{.content_type = "image/png", .body = png("late"), .delay = 30s};
+    });
+    serve_page("/loading.html", {"/early.png", "/late.png"});
+    browser->Navigate(server.url("/loading.html"));
+    ASSERT_TRUE(run_until([&] {
+        return server.request_count("/early.png") == 1 && server.request_count("/late.png") == 1;
+    }));
+    run_for(300ms); // the early picture's load ends
+    ASSERT_TRUE(browser->Busy());
+    EXPECT_EQ(read_file(local_file(server.url("/early.png"))), png("early"));
+    browser->Stop();
 }
 
 TEST_F(UrlCacheTest, AddressesCompareExactly) {
@@ -233,8 +275,6 @@ TEST_F(UrlCacheTest, AddressesCompareExactly) {
         {server.url("/Pics/Photo.png?size=2#top"), false},
         {server.url("/Pics/Photo.png?size=2 "), false},
         {server.url("/Pics/Photo.png?size=2/"), false},
-        {server.url("/dir/"), true},
-        {server.url("/dir"), false},
         {server.url("/never-loaded.png"), false},
         {"", false},
     };
@@ -244,12 +284,14 @@ TEST_F(UrlCacheTest, AddressesCompareExactly) {
 
 TEST_F(UrlCacheTest, AnEntryWhoseFileHasGoneIsNotFound) {
     serve_picture("/gone.png", png("gone"));
-    serve_page("/page.html", {"/gone.png"});
+    serve_picture("/kept.png", png("kept"));
+    serve_page("/page.html", {"/gone.png", "/kept.png"});
     load(server.url("/page.html"));
     ASSERT_TRUE(wait_cached(server.url("/gone.png")));
+    ASSERT_TRUE(wait_cached(server.url("/kept.png")));
     fs::remove(local_file(server.url("/gone.png")));
     EXPECT_FALSE(cached(server.url("/gone.png")));
-    EXPECT_TRUE(cached(server.url("/page.html")));
+    EXPECT_TRUE(cached(server.url("/kept.png")));
 }
 
 TEST_F(UrlCacheTest, OverItsCapTheOldestGoFirst) {
@@ -367,6 +409,13 @@ TEST_F(UrlCacheTest, DeleteCachedFilesEmptiesIt) {
     for (const char* path : {"/page.html", "/one.png", "/two.png"})
         EXPECT_FALSE(cached(server.url(path))) << path;
     EXPECT_EQ(cache_files(folder_), std::set<std::string>());
+    // Nor do the index's files hold the addresses any more: not in the log, not in free pages.
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        std::string content = read_file(entry.path());
+        for (const char* path : {"/one.png", "/two.png"})
+            EXPECT_EQ(content.find(path), std::string::npos)
+                << entry.path().filename() << " holds " << path;
+    }
     platform::UrlCacheEntry entry;
     EXPECT_FALSE(platform::UrlCache::Enumeration(*cache_).Next(entry));
     // And it records again.

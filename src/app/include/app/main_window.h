@@ -23,6 +23,10 @@
 // (tabs, navigation, browser events, message filter, ...).
 class ObjectView;
 
+// The event log's line after the last frame load that a page's browser reports.
+inline constexpr const char* kFrameLoadsNotLogged =
+    "Further frame loads of this page are not logged";
+
 class TfrmMyBrowser : public Gtk::Window {
 public:
     using BrowserPtr = std::shared_ptr<TWebbrowser>;
@@ -93,6 +97,11 @@ public:
                                       const std::string& URL);
     // A page stopped answering or answers again: Stop is how the user ends it.
     void WebBrowserHungChange(platform::WebBrowser& Sender, bool Hung);
+    // A page keeps navigating by itself (a redirect loop), or stopped doing so: Stop stays
+    // available between its loads.
+    void WebBrowserKeepsNavigatingChange(platform::WebBrowser& Sender, bool Keeps);
+    // Stop is available while the active page loads, keeps navigating or does not answer.
+    void UpdateStopButton();
     void WebBrowser1DocumentComplete(platform::WebBrowser& Sender, const platform::Dispatch& pDisp,
                                      const std::string& URL);
 
@@ -104,6 +113,10 @@ public:
     void CancelDownloads1Click();
     // The message filter in front of GTK's event dispatch; returns true when it took the event.
     bool ApplicationEvents1Message(GdkEvent* event);
+    // The user closes the window while one of the program's modal boxes or dialogs is open over
+    // it, which GTK would drop: those are answered as closed and the window goes. Returns whether
+    // the event was such a close.
+    bool CloseOverModalWindows(GdkEvent* event);
 
     // Browser commands (command_handlers.cpp).
     void SaveAs1Click();

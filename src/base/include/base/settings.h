@@ -42,12 +42,14 @@ inline constexpr const char* kStartPageAddress = "zelvane://start/";
 
 // $XDG_DATA_HOME/zelvane and $XDG_CACHE_HOME/zelvane, created on first use. One that cannot be
 // used (a plain file in its place, no rights to it) is replaced for the rest of the session by a
-// private temporary folder, with one warning.
+// private temporary folder, with one warning; a cache folder's replacement is removed when the
+// program ends.
 std::filesystem::path data_directory();
 std::filesystem::path cache_directory();
 // Points XDG_CACHE_HOME and XDG_DATA_HOME at private temporary folders when they cannot be used,
 // with one warning each: the engine's sandbox binds folders in them and does not start
-// otherwise. Call it first in main(), before anything asks GLib for them.
+// otherwise; the cache's is removed when the program ends. Call it first in main(), before
+// anything asks GLib for them.
 void use_usable_base_folders();
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/errors.h"
+#include "base/sqlite.h"
 
 #include <sigc++/connection.h>
 
@@ -13,8 +14,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 namespace platform {
 
@@ -68,10 +67,6 @@ public:
     static std::string HostOf(const std::string& url);
 
 private:
-    struct Closer {
-        void operator()(sqlite3* db) const;
-    };
-    using Connection = std::unique_ptr<sqlite3, Closer>;
     // A change waiting to be written, in the order it was made.
     struct Change {
         enum class Kind { Visit, Title, Prune } kind;
@@ -85,7 +80,6 @@ private:
 
     sqlite3* reader();
     sqlite3* writer();
-    Connection open_connection(int flags, const std::string& name);
     template <typename Work> auto guarded(Work&& work, bool tell = true);
     template <typename Read> auto read(Read&& read);
     void move_aside();
@@ -99,8 +93,8 @@ private:
     std::filesystem::path file_;
     int days_to_keep_;
     ProblemHandler on_problem_;
-    Connection writer_;
-    Connection reader_;            // only while there is no writer
+    sqlite::Connection writer_;
+    sqlite::Connection reader_;    // only while there is no writer
     bool reader_snapshot_ = false; // the reader sees the file as it was when opened
     bool moved_aside_ = false;
     std::int64_t last_prune_ = 0;

@@ -46,7 +46,12 @@ void GetDocumentPlainText(const BrowserPtr& browser, std::vector<std::string>& l
 // Empties the items, then appends the href of every link of the document and of the documents
 // of its frames, of any origin: depth first, a document's own links (only when its body is a
 // BODY element) before its frames'. An error inside a frame drops the rest of that frame only.
+// A frame whose document could not be read at all (a sandboxed frame) gets a line that says so
+// in place of its links (UnreadFrameLine).
 void GetDocumentLinks(const BrowserPtr& browser, std::vector<std::string>& items);
+// The line of the Links view for a frame whose document could not be read:
+// "[<why>: <address>]".
+std::string UnreadFrameLine(const platform::FrameDocument& frame);
 
 // Sees one document of the tree; false stops the walk.
 using DocumentVisitor = std::function<bool(const platform::FrameDocument& document)>;

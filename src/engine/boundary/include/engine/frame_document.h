@@ -22,6 +22,9 @@ public:
         : url_(std::move(url)), name_(std::move(name)) {}
     // One frame's entry of a tree read from the page: its report (see ScriptChannel::call_frames).
     FrameDocument(std::weak_ptr<ScriptChannel> channel, std::uint64_t frame, const Json& report);
+    // A frame that its holder lists but whose document could not be read (a sandboxed frame
+    // runs no script, ours included): its address and name as its element gives them, and why.
+    static FrameDocument unread(std::string url, std::string name, std::string why);
 
     // The document's address, as the document gives it.
     const std::string& URL() const { return url_; }
@@ -33,8 +36,12 @@ public:
     const std::vector<FrameDocument>& frames() const { return frames_; }
     std::vector<FrameDocument>& frames() { return frames_; }
 
+    // Why the document could not be read; "" for one that was.
+    const std::string& unread_because() const { return unread_; }
+
     // What the collector that the tree was read with answered for this document. Throws
-    // ScriptError with the page's message when it failed there.
+    // ScriptError with the page's message when it failed there, and with unread_because() for
+    // a document that could not be read.
     const Json& answer() const;
 
     // Runs an operation of our page library in this document alone, in one round trip. Fails
@@ -49,13 +56,22 @@ private:
     std::string url_;
     std::string name_;
     bool html_ = true;
+    std::string unread_;
     Json answer_;
     std::vector<FrameDocument> frames_;
+    // The frames that the document's report lists (name, address, sandboxed), for the tree's
+    // build.
+    Json listed_frames_;
+
+    friend FrameDocument build_frame_tree(std::weak_ptr<ScriptChannel> channel,
+                                          const Json& reports);
 };
 
 // Builds the tree from the frames' reports (ScriptChannel::call_frames): each frame under the
-// frame that holds it, in the order of that one's frames. Frames that left their page, or whose
-// holder could not be read, are left out. Throws ScriptError when the top document is missing.
+// frame that holds it, in the order of that one's frames. A frame that its holder lists but that
+// sent no report of its own is there as unread (see FrameDocument::unread). Frames that left their
+// page, or whose holder could not be read, are left out. Throws ScriptError when the top document
+// is missing.
 FrameDocument build_frame_tree(std::weak_ptr<ScriptChannel> channel, const Json& reports);
 
 } // namespace platform

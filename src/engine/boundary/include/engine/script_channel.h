@@ -127,8 +127,16 @@ private:
     std::optional<std::string> run(const char* body, const std::string& argument,
                                    bool watch_hang = true,
                                    std::optional<std::chrono::milliseconds> bound = {});
-    // Sends a message to our module in the page's web process and returns its answer.
-    std::string run_message(const char* name, GVariant* parameters);
+    // Sends a message to our module in the page's web process and returns its answer; an error
+    // of the engine's is told after `failure`.
+    std::string run_message(const char* name, GVariant* parameters,
+                            const char* failure = "The frames of the page could not be read: ");
+    // A call's envelope, through the engine's script call in the top document, or through our
+    // module in the page's process (nothing when it could not run there).
+    std::optional<std::string> call_directly(const std::string& request, const Target& target);
+    std::optional<std::string> call_through_module(std::string_view operation,
+                                                   const Json& arguments, const Target& target,
+                                                   const Json& releases);
     std::optional<std::string> wait_for(const std::shared_ptr<Pending>& pending,
                                         std::chrono::milliseconds bound);
     void install_library();
@@ -146,6 +154,8 @@ private:
     bool overdue_ = false;
     gint64 last_work_ = 0; // monotonic time of the last word that our scripts are at work
     std::string page_document_;
+    // The document in which the engine refused our scripts: its calls go through our module.
+    std::optional<unsigned long> refused_document_;
     // Handles of page_document_ that the next call drops in the page: released by the
     // program, or given out and never adopted.
     std::vector<long long> released_;

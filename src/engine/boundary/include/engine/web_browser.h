@@ -52,15 +52,19 @@ public:
 
 class FrameDispatch : public Dispatch {
 public:
-    FrameDispatch(std::string name, std::string url)
-        : name_(std::move(name)), url_(std::move(url)) {}
+    FrameDispatch(std::string name, std::string url, bool last_reported = false)
+        : name_(std::move(name)), url_(std::move(url)), last_reported_(last_reported) {}
     // The frame window's name and the frame document's address, as the frame reported them.
     const std::string& name() const { return name_; }
     const std::string& url() const { return url_; }
+    // The last frame load of the top document that is reported (see
+    // WebBrowser::frame_loads_reported): the frames' further loads raise no event.
+    bool last_reported() const { return last_reported_; }
 
 private:
     std::string name_;
     std::string url_;
+    bool last_reported_;
 };
 
 // The browser control: one WebKit web view with the properties, methods and events that the
@@ -98,6 +102,12 @@ public:
     // The page's web process stopped answering (a script that spins): Stop, a navigation or
     // closing the browser end that process.
     bool Hung() const;
+    // The page shows one of its dialogs (alert, confirm, prompt, leaving the page) and waits for
+    // the user's answer: no call reaches it until then.
+    bool AwaitsDialogAnswer() const;
+    // The page keeps navigating by itself: each of its last loads was started by the page, not by
+    // the program or the user, right after the one before ended (a redirect loop, for one).
+    bool KeepsNavigating() const { return keeps_navigating_; }
     bool Silent() const { return silent_; }
     void set_Silent(bool silent) { silent_ = silent; }
     // What a new-window request may be given: the browser that receives the new window.
@@ -121,6 +131,11 @@ public:
     // Returns the command's output (text size level for OLECMDID_ZOOM), null otherwise. Throws
     // platform::Error when the command fails (also when the user cancelled it).
     Json ExecWB(int command, int option, const Json& input = Json());
+
+    // How many frame loads a top document reports (DocumentComplete from a FrameDispatch), so
+    // that a page whose frames load without end cannot flood its listeners; the count starts
+    // again with each top document.
+    int frame_loads_reported = 1000;
 
     // The channel that document calls go through; tests and later layers use it directly.
     const std::shared_ptr<ScriptChannel>& channel() const { return channel_; }
@@ -152,6 +167,9 @@ public:
     sigc::signal<void, WebBrowser&> WindowClosing;
     // The page stopped answering (true) or answers again (false).
     sigc::signal<void, WebBrowser&, bool> HungChange;
+    // KeepsNavigating: true each time a load of the page's own chain of navigations ends (before
+    // DocumentComplete and DownloadComplete), false once the chain ended.
+    sigc::signal<void, WebBrowser&, bool> KeepsNavigatingChange;
 
 protected:
     WebBrowser();
@@ -176,6 +194,25 @@ private:
     // The page stopped answering, or answers again.
     void answering_changed();
     void load(const std::string& address);
+    // A navigation the program asks for: the page's own navigations may no longer overtake it,
+    // and a Stop before is over. `uri` is the address as the engine will decide on it.
+    void asked_for(const std::string& uri, bool back_forward = false);
+    // Whether the navigation the engine asks about is one the page started by itself that must
+    // not go: after Stop, or while one the program asked for is on its way. `by_user`: a user's
+    // click or key, or a script of ours, started it.
+    struct NavigationAsked {
+        std::string uri;
+        bool by_user = false;
+        bool redirect = false;
+        bool back_forward = false;
+    };
+    bool refuses_navigation(const NavigationAsked& navigation);
+    // A page that takes neither the navigation asked for nor a script meant to show that it
+    // answers is stuck: after a moment its process is ended and the address loaded plainly.
+    void give_way_unless_answered(const std::string& address, std::shared_ptr<bool> answered);
+    // Ends the page's web process, dismissing a dialog it shows.
+    void end_page_process();
+    void set_keeps_navigating(bool keeps);
     void watch_load();
     void run_script_address(const std::string& address);
     void show_page_of_ours(const std::string& title, const std::string& address,
@@ -212,9 +249,29 @@ private:
     std::string loading_uri_;
     bool reported_hung_ = false;
     sigc::connection load_watch_;
+    // After Stop, the page's own navigations are refused until the program navigates or the user
+    // follows a link; a load already decided before Stop is stopped as it starts, unreported.
+    bool stopped_ = false;
+    bool load_refused_ = false;
+    // The navigation the program asked for, by the address the engine decides on, until a
+    // document commits: the page's own navigations meanwhile would overtake it.
+    std::string asked_uri_;
+    bool asked_back_forward_ = false;
+    // The address of the document committed last: decides which navigations stay within it.
+    std::string document_uri_;
+    sigc::connection give_way_;
+    // The page's own chain of navigations: whether the load under way belongs to it, when the
+    // last load ended, and the end of the chain once the page stays put.
+    bool last_decision_by_user_ = false;
+    bool chained_load_ = false;
+    bool keeps_navigating_ = false;
+    gint64 last_finished_ = 0;
+    sigc::connection chain_end_;
     std::string last_title_;
     // Counts the documents shown, so that late work knows whether its document is still there.
     unsigned documents_ = 0;
+    // Frame loads reported for the top document shown.
+    int frame_loads_ = 0;
     VisitRecorder visits_;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/sqlite.h"
+
 #include <glib.h>
 
 #include <atomic>
@@ -14,9 +16,6 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace platform {
 
@@ -63,7 +62,8 @@ public:
     // True while a copy of this address is queued or being written: a Find made after it is done
     // finds it. The main loop is woken each time the worker is done with a batch.
     bool Pending(const std::string& url);
-    // Forgets every entry and removes the files, after what was recorded before; `done` runs on
+    // Forgets every entry and removes the files, after what was recorded before, leaving none of
+    // their addresses in the index's files (nor in its log); `done` runs on
     // the main thread when that is finished.
     void Clear(std::function<void()> done = {});
 
@@ -84,13 +84,6 @@ public:
 
 private:
     struct Job;
-    struct Closer {
-        void operator()(sqlite3* db) const;
-    };
-    struct Finalizer {
-        void operator()(sqlite3_stmt* statement) const;
-    };
-    using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
 
     void start_worker();
     void run_worker();
@@ -107,7 +100,7 @@ private:
     // Runs work on the open index, with mutex_ held; answers `failed` when the index fails (a
     // damaged one is moved aside, so that the next use starts a fresh one).
     template <typename Work, typename Result> Result use_index(Work&& work, Result failed);
-    sqlite3_stmt* statement(Statement& slot, const char* sql);
+    sqlite::Statement& statement(std::unique_ptr<sqlite::Statement>& slot, const char* sql);
     // Reads one page of entries after the id; with mutex_ held.
     std::vector<std::pair<std::int64_t, UrlCacheEntry>> entries_after(std::int64_t id, int count);
     void report(const std::string& text);
@@ -120,8 +113,8 @@ private:
 
     // The index: one connection, used by the main thread's lookups and the worker's writes in turn.
     std::mutex mutex_;
-    std::unique_ptr<sqlite3, Closer> db_;
-    Statement find_;
+    sqlite::Connection db_;
+    std::unique_ptr<sqlite::Statement> find_;
     bool moved_aside_ = false;
     std::atomic<bool> reported_ = false;
 
