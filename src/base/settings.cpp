@@ -94,6 +94,9 @@ Settings load() {
     };
     s.url_cache_mb = read_non_negative(file.get(), "UrlCacheMB", 512);
     s.offline = read_bool(file.get(), "Offline", false);
+    s.hang_bound_ms = read_non_negative(file.get(), "HangBoundMs", kDefaultHangBoundMs);
+    if (s.hang_bound_ms < kLeastHangBoundMs)
+        s.hang_bound_ms = kDefaultHangBoundMs;
     return s;
 }
 
@@ -202,6 +205,7 @@ void save_settings(const Settings& values) {
     g_key_file_set_integer(file.get(), kGroup, "HistoryDays", values.history_days);
     g_key_file_set_integer(file.get(), kGroup, "UrlCacheMB", values.url_cache_mb);
     g_key_file_set_boolean(file.get(), kGroup, "Offline", values.offline);
+    g_key_file_set_integer(file.get(), kGroup, "HangBoundMs", values.hang_bound_ms);
     auto path = settings_file();
     ensure(path.parent_path());
     g_autoptr(GError) error = nullptr;

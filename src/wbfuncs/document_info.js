@@ -3,7 +3,7 @@
 // error.
 zelvane.define((shared) => {
     "use strict";
-    const { hasMember, callMember, messageOf } = shared;
+    const { hasMember, callMember, messageOf, working } = shared;
 
     // Reads a member by name, as automation callers do, where its interface defines it: names in
     // the page's markup cannot stand for it. Fails when the object has no such member, when it
@@ -55,6 +55,7 @@ zelvane.define((shared) => {
         source() {
             let markup = "";
             for (const node of member(document, "childNodes", "childNodes")) {
+                working(true);
                 if (node.nodeType === Node.DOCUMENT_TYPE_NODE) markup += doctypeMarkup(node);
                 else if (node.nodeType === Node.ELEMENT_NODE) markup += node.outerHTML;
                 else if (node.nodeType === Node.COMMENT_NODE) markup += "<!--" + node.data + "-->";
@@ -75,6 +76,7 @@ zelvane.define((shared) => {
                     const links = member(document, "links", "links");
                     const count = member(links, "length", "length");
                     for (let k = 0; k < count; k++) {
+                        working();
                         items.push(text(member(callMember(links, "item", k), "href", "href")));
                     }
                 }
@@ -85,6 +87,7 @@ zelvane.define((shared) => {
                 const images = member(document, "images", "Images");
                 const count = member(images, "length", "Length");
                 for (let i = 0; i < count; i++) {
+                    working();
                     items.push(text(member(callMember(images, "item", i), "src", "Src")));
                 }
             });
@@ -102,6 +105,7 @@ zelvane.define((shared) => {
                     const form = member(forms, String(f), "Item");
                     const controls = member(form, "length", "Length");
                     for (let i = 0; i < controls; i++) {
+                        working();
                         try {
                             const control = member(member(form, "elements", "elements"), String(i), "Item");
                             lines.push("Name :" + text(member(control, "name", "Name")) +
@@ -142,6 +146,7 @@ zelvane.define((shared) => {
                     forms.push(entry);
                     const controls = member(form, "length", "Length");
                     for (let i = 0; i < controls; i++) {
+                        working();
                         const node = { children: [] };
                         entry.controls.push(node);
                         try {

@@ -2,7 +2,7 @@
 // document, and takes the marks away again.
 zelvane.define((shared) => {
     "use strict";
-    const { member } = shared;
+    const { member, working } = shared;
 
     // What our searches did to the document, in order: text nodes split, elements split in two,
     // spans put around matches. Removing the marks undoes them backwards.
@@ -72,6 +72,7 @@ zelvane.define((shared) => {
         }
         let node = body.firstChild;
         while (node !== null) {
+            working();
             let descend = false;
             if (node.nodeType === Node.TEXT_NODE) {
                 const layout = layoutOf(node.parentElement);
@@ -84,6 +85,7 @@ zelvane.define((shared) => {
                     const index = nodes.length;
                     nodes.push(node);
                     for (let i = 0; i < data.length; i++) {
+                        if ((i & 1023) === 1023) working();
                         if (isSpace(data[i])) {
                             if (afterSpace) {
                                 const last = unitNode.length - 1;
@@ -180,17 +182,11 @@ zelvane.define((shared) => {
         return span;
     }
 
-    // Marks every occurrence of the text (a.text) in the body's rendered text, without regard to
-    // case, from the start of the body on, each in a span of the style a.style; the view ends on
-    // the last one. Answers how many were marked, or why none could be.
-    function highlight(a) {
-        // The document's own body, not an element its markup names "body".
-        const body = member(document, "body");
-        if (body === null) return { noBody: true };
-        if (member(body, "localName") !== "body") return { notBody: true };
+    // The text searched for as the rendered text holds it: lower case, white space runs as one.
+    function needleOf(text) {
         let needle = "";
         let afterSpace = false;
-        for (const c of lowerUnits(String(a.text))) {
+        for (const c of lowerUnits(String(text))) {
             if (isSpace(c)) {
                 if (!afterSpace) needle += " ";
                 afterSpace = true;
@@ -199,29 +195,134 @@ zelvane.define((shared) => {
                 afterSpace = false;
             }
         }
+        return needle;
+    }
+
+    // Cuts each text node that holds a match's start or end into pieces at all those points at
+    // once, so that every match starts at a piece's start and ends at a piece's end. One cut at
+    // a time would copy the rest of a long text node for every match in it. Gives each match as
+    // [first piece, last piece].
+    function cutAtMatches(t, matches, length) {
+        const cuts = new Map();
+        function cutAt(index, offset) {
+            let offsets = cuts.get(index);
+            if (offsets === undefined) cuts.set(index, offsets = new Set());
+            offsets.add(offset);
+        }
+        for (const first of matches) {
+            working();
+            const last = first + length - 1;
+            cutAt(t.unitNode[first], t.unitStart[first]);
+            cutAt(t.unitNode[last], t.unitEnd[last]);
+        }
+        const starting = new Map();
+        const ending = new Map();
+        for (const [index, offsets] of cuts) {
+            const node = t.nodes[index];
+            const data = node.data;
+            const points = [...offsets].filter((o) => o > 0 && o < data.length).sort((x, y) => x - y);
+            const pieces = [node];
+            const starts = new Map([[0, node]]);
+            const ends = new Map([[data.length, node]]);
+            if (points.length > 0) {
+                for (let i = 0; i < points.length; i++) {
+                    if ((i & 255) === 255) working();
+                    const piece = document.createTextNode(
+                        data.slice(points[i], i + 1 < points.length ? points[i + 1] : data.length));
+                    ends.set(points[i], pieces[pieces.length - 1]);
+                    starts.set(points[i], piece);
+                    pieces.push(piece);
+                }
+                ends.set(data.length, pieces[pieces.length - 1]);
+                node.data = data.slice(0, points[0]);
+                const rest = document.createDocumentFragment();
+                for (let i = 1; i < pieces.length; i++) rest.appendChild(pieces[i]);
+                node.parentNode.insertBefore(rest, node.nextSibling);
+                markSteps.push({ node, pieces });
+            }
+            starting.set(index, starts);
+            ending.set(index, ends);
+        }
+        return matches.map((first) => {
+            const last = first + length - 1;
+            return [starting.get(t.unitNode[first]).get(t.unitStart[first]),
+                ending.get(t.unitNode[last]).get(t.unitEnd[last])];
+        });
+    }
+
+    // The search under way: a new search or the removal of the marks ends it.
+    let searchNumber = 0;
+
+    // Marks every occurrence of the text (a.text) in the body's rendered text, without regard to
+    // case, from the start of the body on, each in a span of the style a.style; the view ends on
+    // the last one; it was sent at a.sentAt (ms since 1970). The marks are made in slices of
+    // a.sliceMs between which the page runs (its painting, the browser's other calls, Escape's
+    // removal of the marks). Answers how many were
+    // marked ({count}), or {stopped: why, count} when a removal of the marks or a new search
+    // ended it, when the page held its thread for a.starvedMs between two slices (the browser
+    // may have given up on the answer: nothing more is marked), or when it ran near a.boundMs,
+    // the browser's own limit; or why none could be.
+    function highlight(a) {
+        // The document's own body, not an element its markup names "body".
+        const body = member(document, "body");
+        if (body === null) return { noBody: true };
+        if (member(body, "localName") !== "body") return { notBody: true };
+        const needle = needleOf(a.text);
         if (needle.length === 0) return { count: 0 };
+        const number = ++searchNumber;
+        const starvedMs = Number(a.starvedMs) || 1500;
+        // The page held its thread so long before the search could start that the browser may
+        // have given up on it: nothing is marked.
+        if (Date.now() - Number(a.sentAt) > starvedMs) return { stopped: "starved", count: 0 };
         const t = renderedText(body);
-        const matches = [];
+        const found = [];
         for (let at = t.text.indexOf(needle); at >= 0;
              at = t.text.indexOf(needle, at + needle.length)) {
-            matches.push(at);
+            found.push(at);
         }
-        // Backwards, so that the nodes and offsets of the earlier matches stay as they were.
+        const matches = cutAtMatches(t, found, needle.length);
+        const style = String(a.style);
+        const sliceMs = Number(a.sliceMs) || 30;
+        // The browser waits this long at most; the search ends by itself a little before.
+        const boundMs = (Number(a.boundMs) || 60000) * 0.9;
+        const searchStarted = performance.now();
+        let marked = 0;
         let lastMark = null;
-        for (let k = matches.length - 1; k >= 0; k--) {
-            const first = matches[k];
-            const last = first + needle.length - 1;
-            const span = mark(String(a.style), t.nodes[t.unitNode[first]], t.unitStart[first],
-                t.nodes[t.unitNode[last]], t.unitEnd[last]);
-            if (lastMark === null) lastMark = span;
-        }
-        if (lastMark !== null) lastMark.scrollIntoView(true);
-        return { count: matches.length };
+        let k = matches.length - 1;
+        return new Promise((resolve) => {
+            let sliceEnded = performance.now();
+            function slice() {
+                const started = performance.now();
+                if (number !== searchNumber) return resolve({ stopped: "ended", count: marked });
+                if (started - sliceEnded > starvedMs) return resolve({ stopped: "starved", count: marked });
+                if (started - searchStarted > boundMs) return resolve({ stopped: "time", count: marked });
+                // Backwards, so that the nodes of the earlier matches stay as they were.
+                for (; k >= 0; k--) {
+                    if ((k & 63) === 0 && performance.now() - started > sliceMs) break;
+                    const [first, last] = matches[k];
+                    // A page that changed its text meanwhile keeps it: its matches are left out.
+                    if (!first.isConnected || !last.isConnected) continue;
+                    const span = mark(style, first, 0, last, last.data.length);
+                    marked++;
+                    if (lastMark === null) lastMark = span;
+                }
+                working();
+                if (k >= 0) {
+                    sliceEnded = performance.now();
+                    setTimeout(slice, 0);
+                    return undefined;
+                }
+                if (lastMark !== null) lastMark.scrollIntoView(true);
+                return resolve({ count: marked });
+            }
+            slice();
+        });
     }
 
     // Takes away the marks of our searches and joins what they split: the text nodes and the
     // elements are again as they were before the first search. Answers how many marks went.
     function removeHighlights() {
+        searchNumber++;
         let removed = 0;
         for (let i = markSteps.length - 1; i >= 0; i--) {
             const step = markSteps[i];
@@ -241,6 +342,8 @@ zelvane.define((shared) => {
                     while (part.lastChild !== null) original.insertBefore(part.lastChild, original.firstChild);
                 }
                 part.remove();
+            } else if (step.pieces !== undefined) {
+                joinPieces(step);
             } else if (step.rest.previousSibling === step.split) {
                 step.split.appendData(step.rest.data);
                 step.rest.remove();
@@ -250,5 +353,18 @@ zelvane.define((shared) => {
         return removed;
     }
 
-    return { now: { highlight, removeHighlights } };
+    // Joins a text node cut by cutAtMatches again, in one write: the pieces still next to each
+    // other go back into the first one.
+    function joinPieces({ node, pieces }) {
+        let data = node.data;
+        let i = 1;
+        for (let before = node; i < pieces.length && pieces[i].previousSibling === before; i++) {
+            data += pieces[i].data;
+            before = pieces[i];
+        }
+        node.data = data;
+        for (let j = 1; j < i; j++) pieces[j].remove();
+    }
+
+    return { now: { removeHighlights }, later: { highlight } };
 });

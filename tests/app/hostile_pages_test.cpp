@@ -3,6 +3,7 @@
 
 #include "app/add_html_dialog.h"
 #include "app_fixture.h"
+#include "support/hang_bound.h"
 #include "support/page_script.h"
 #include "support/windows.h"
 #include "support/xdo.h"
@@ -384,6 +385,9 @@ TEST_F(HostileAppTest, ClosingTheWindowGoesPastItsBoxes) {
 // Addresses that fail to load, or load as something else, end GO at once with a page (ours or
 // the one shown before) and leave nothing for the user to dismiss, also when tried again.
 TEST_F(HostileAppTest, FailingAddressesLeaveNoMessage) {
+    // A loaded machine can leave the page's answers to the menus' questions late: late is not
+    // hung, and this test is not about hung pages.
+    HangBound bound(std::chrono::seconds(15));
     server.route("/file.bin", [](const Request&) {
         return Response{.content_type = "application/octet-stream", .body = std::string(64, 'x')};
     });

@@ -2,6 +2,7 @@
 // fixture sites of two origins.
 
 #include "support/browser_fixture.h"
+#include "support/hang_bound.h"
 #include "support/page_script.h"
 #include "support/recorded_messages.h"
 #include "support/two_origin_site.h"
@@ -179,6 +180,28 @@ TEST_F(DocumentInfoTest, LinksOfEveryDocumentDepthFirstAcrossOrigins) {
         wbfuncs::GetDocumentLinks(browser, items);
         EXPECT_EQ(items, c.links) << c.page;
     }
+}
+
+// A page so large that reading its links outlasts the hang bound is busy with our request, not
+// hung: the collector says that it is at work, and the view is read whole.
+TEST_F(DocumentInfoTest, LinksOfAPageLargerThanTheHangBoundAllows) {
+    HangBound bound(500ms);
+    server.route("/many.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><body><script>"
+                                "const f = document.createDocumentFragment();"
+                                "for (let i = 0; i < 300000; i++) {"
+                                " const a = document.createElement('a'); a.href = '/n/' + i;"
+                                " f.appendChild(a); }"
+                                "document.body.appendChild(f);</script>"};
+    });
+    load(server.url("/many.html"));
+    RecordedMessages messages;
+    Lines links;
+    ASSERT_NO_THROW(wbfuncs::GetDocumentLinks(browser, links));
+    ASSERT_EQ(links.size(), 300000U);
+    EXPECT_EQ(links.back(), server.url("/n/299999"));
+    EXPECT_FALSE(browser->Hung());
+    EXPECT_TRUE(messages.texts().empty());
 }
 
 TEST_F(DocumentInfoTest, FramesListsEveryEmbeddedDocumentInTreeOrder) {

@@ -2,12 +2,15 @@
 // marks' removal giving back the page's own nodes.
 
 #include "support/browser_fixture.h"
+#include "support/hang_bound.h"
 #include "support/page_script.h"
 
 #include "base/errors.h"
 #include "base/json.h"
 #include "engine/web_view.h"
 #include "wbfuncs/search.h"
+
+#include <glibmm/main.h>
 
 #include <chrono>
 #include <optional>
@@ -38,6 +41,17 @@ protected:
         return platform::Json::parse(eval(script)).as_string();
     }
     std::string body_markup() { return text("document.body.innerHTML"); }
+    // How many marks of ours the page holds.
+    int marks() { return std::stoi(eval("document.querySelectorAll('span[style]').length")); }
+    // A page of that many paragraphs, each holding "needle" twice, made by the page itself.
+    void load_needles(int paragraphs) {
+        load_body("<script>const f = document.createDocumentFragment();"
+                  "for (let i = 0; i < " +
+                  std::to_string(paragraphs) +
+                  "; i++) { const p = document.createElement('p');"
+                  " p.textContent = 'needle ' + i + ' needle'; f.appendChild(p); }"
+                  "document.body.appendChild(f);</script>");
+    }
 };
 
 // Every match is marked, whatever its case, also across inline elements; text that is not
@@ -201,6 +215,64 @@ TEST_F(SearchTest, RemovingTheMarksRestoresThePage) {
     // Nothing left to remove; a page without marks is left alone.
     EXPECT_EQ(wbfuncs::RemoveSearchMarks(browser), 0);
     EXPECT_EQ(eval(shape), before);
+}
+
+// Many matches in one text node are all marked, counted, and taken away again into the one text
+// node the page had.
+TEST_F(SearchTest, ManyMatchesInOneTextNode) {
+    load_body("<p id=p></p><script>document.getElementById('p').textContent = "
+              "'ab '.repeat(20000);</script>");
+    eval("window.kept = document.getElementById('p').firstChild, true");
+    EXPECT_EQ(wbfuncs::SearchAndHighlight(browser, "AB"), 20000);
+    EXPECT_EQ(marks(), 20000);
+    EXPECT_EQ(wbfuncs::RemoveSearchMarks(browser), 20000);
+    EXPECT_EQ(eval("document.getElementById('p').childNodes.length === 1 && "
+                   "document.getElementById('p').firstChild === window.kept && "
+                   "window.kept.data === 'ab '.repeat(20000)"),
+              "true");
+}
+
+// Taking the marks away while a search is under way ends the search: it says no count, leaves
+// no mark and marks nothing more afterwards.
+TEST_F(SearchTest, RemovingTheMarksEndsASearchUnderWay) {
+    load_needles(30000);
+    const std::string before = body_markup();
+    long removed = -1;
+    // Once the page says that it is at work on the search.
+    sigc::connection watch = Glib::signal_timeout().connect(
+        [&] {
+            if (!browser->channel()->working_within(1s))
+                return true;
+            removed = wbfuncs::RemoveSearchMarks(browser);
+            return false;
+        },
+        5);
+    EXPECT_EQ(wbfuncs::SearchAndHighlight(browser, "needle"), std::nullopt);
+    ASSERT_TRUE(run_until([&] { return removed >= 0; }));
+    watch.disconnect();
+    EXPECT_LT(removed, 60000);
+    EXPECT_EQ(marks(), 0);
+    run_for(300ms); // time for more marks, which must not come
+    EXPECT_EQ(marks(), 0);
+    EXPECT_EQ(body_markup(), before);
+}
+
+// A page that holds its thread longer than the hang bound while a search runs is told as not
+// answering, and the search marks nothing more once that was said, also when the page's hold
+// delayed the search's start.
+TEST_F(SearchTest, ASearchToldFailedDoesNoMoreWork) {
+    HangBound bound(300ms);
+    load_needles(20000);
+    page_start(platform::web_view_of(*browser),
+               "window.spin = setInterval(() => { const t = Date.now(); "
+               "while (Date.now() - t < 700); }, 20)");
+    EXPECT_THROW(wbfuncs::SearchAndHighlight(browser, "needle"), platform::PageDidNotAnswer);
+    run_for(300ms);
+    const int after = marks();
+    run_for(1500ms); // time for more marks, which must not come
+    EXPECT_EQ(marks(), after);
+    page_start(platform::web_view_of(*browser), "clearInterval(window.spin)");
+    EXPECT_LT(after, 40000);
 }
 
 } // namespace

@@ -113,6 +113,13 @@ Json HTMLDocument::collect(std::string_view operation, const Json& arguments) co
     return channel_->call(operation, arguments, target());
 }
 
+Json HTMLDocument::collect_later(std::string_view operation, const Json& arguments,
+                                 std::chrono::milliseconds bound) const {
+    auto call = target();
+    call.works_in_page = bound;
+    return channel_->call(operation, arguments, call);
+}
+
 FrameDocument HTMLDocument::frame_tree(std::string_view collector) const {
     if (document_ != channel_->document() && channel_->alive())
         throw ScriptError(kGone);

@@ -56,6 +56,19 @@ var zelvane = (() => {
         return value;
     }
 
+    // Called often by a long operation (per item it reads): once it has run a while, says a few
+    // times a second that our library is still at work, so that the browser does not take the busy page as hung. A
+    // document without the frame reporter (none was injected into it) cannot say it.
+    // `now`: before one long step (a megabyte-sized serialization), says it at once.
+    let lastWord = 0;
+    function working(now = performance.now()) {
+        if (now !== true && now - lastWord < 50) return;
+        now = performance.now();
+        lastWord = now;
+        // eslint-disable-next-line no-undef
+        if (typeof zelvaneAtWork === "function") zelvaneAtWork();
+    }
+
     function messageOf(e) {
         return String((e && e.message) || e);
     }
@@ -294,6 +307,7 @@ var zelvane = (() => {
     // browser let go of ({d: document, h: [handles]}: only this document's). Gives the
     // envelope, or a promise of it when `later` allows an operation that answers later.
     function run(name, argumentsJson, doc, releases, later) {
+        lastWord = performance.now();
         try {
             if (releases && releases.d === documentId) {
                 for (const handle of releases.h) byHandle.delete(handle);
@@ -320,7 +334,7 @@ var zelvane = (() => {
         // Adds the operations of a feature: `make` gets the library's shared helpers and gives
         // its operations by name. Those in `now` answer at once, those in `later` with a promise.
         define(make) {
-            const { now = {}, later = {} } = make({ member, hasMember, callMember, messageOf });
+            const { now = {}, later = {} } = make({ member, hasMember, callMember, messageOf, working });
             add(operations, now, "now");
             add(waits, later, "later");
         },

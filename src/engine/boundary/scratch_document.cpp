@@ -106,6 +106,9 @@ ScratchDocument::ScratchDocument(const WebBrowser& owner, std::chrono::milliseco
 
     v.channel = std::make_shared<ScriptChannel>(v.view.get());
     v.channel->timeout = bound;
+    // No script of a page runs in it: a call that takes long is our own large work (a copy of
+    // megabytes laid out), bounded by `bound` alone.
+    v.channel->watch_hangs = false;
     std::weak_ptr<const WebBrowser> served = owner.weak_from_this();
     v.channel->served_gone = [served] {
         auto browser = served.lock();

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/gobject_ptr.h"
 #include "base/main_loop.h"
+#include "base/settings.h"
 #include "engine/web_context.h"
 #include "script_errors.h"
 
@@ -31,6 +32,10 @@ struct ScriptChannel::Pending {
     unsigned long document; // the one it was sent to
     // Marks the page as not answering when the call outlives the bound.
     guint hang_watch = 0;
+    // When it was sent, for a call that the page answers at once (no promise): once our library
+    // said that it is at work after that, the page runs our call and no script of its own can
+    // run before our call ends, so the rest of the wait is our own work, bounded by the timeout.
+    gint64 sent_at = 0;
     std::function<void(bool)> then;
 };
 
@@ -50,9 +55,12 @@ namespace {
 
 constexpr const char* kObjectGone = "The object is no longer part of the page";
 
-// A page that leaves a call unanswered this long is taken to be hung, as the engine does with
-// its own requests.
-constexpr guint kHangBoundMs = 3000;
+// A page that leaves a call unanswered this long (the setting HangBoundMs) is taken to be hung,
+// as the engine does with its own requests, unless our scripts in it said meanwhile that they
+// are still at work on our calls.
+guint hang_bound_ms() {
+    return static_cast<guint>(settings().hang_bound_ms);
+}
 
 // Ends a call with its answer: a text, nothing, or an error.
 void complete(ScriptChannel::Pending& pending, GError* error, std::optional<std::string> value) {
@@ -105,8 +113,16 @@ void finish_message(GObject* source, GAsyncResult* result, gpointer data) {
 
 gboolean on_hang(gpointer data) {
     auto* pending = static_cast<ScriptChannel::Pending*>(data);
+    auto channel = pending->channel.lock();
+    // A page busy with our own large request is not hung: the watch looks again one bound later.
+    if (channel && channel->working_within(std::chrono::milliseconds(hang_bound_ms())))
+        return G_SOURCE_CONTINUE;
+    if (channel && pending->sent_at != 0 &&
+        channel->working_within(
+            std::chrono::milliseconds((g_get_monotonic_time() - pending->sent_at) / 1000)))
+        return G_SOURCE_CONTINUE;
     pending->hang_watch = 0;
-    if (auto channel = pending->channel.lock())
+    if (channel)
         channel->overdue(pending->generation, pending->document);
     return G_SOURCE_REMOVE;
 }
@@ -138,6 +154,7 @@ void ScriptChannel::interrupt() {
     ++*generation_;
     forget_page_document();
     overdue_ = false;
+    last_work_ = 0;
     g_main_context_wakeup(nullptr);
 }
 
@@ -154,6 +171,7 @@ void ScriptChannel::document_replaced() {
     forget_page_document();
     // A document that commits comes from a process that runs.
     overdue_ = false;
+    last_work_ = 0;
     g_main_context_wakeup(nullptr);
 }
 
@@ -163,8 +181,23 @@ void ScriptChannel::set_dialog_open(bool open) {
 }
 
 bool ScriptChannel::blocked() const {
-    return view_ &&
-           (dialog_open_ || overdue_ || !webkit_web_view_get_is_web_process_responsive(view_));
+    // The engine takes a web process that runs our long script as unresponsive too; our scripts'
+    // word that they are at work tells the two apart.
+    return view_ && (dialog_open_ || overdue_ ||
+                     (!webkit_web_view_get_is_web_process_responsive(view_) &&
+                      !working_within(std::chrono::milliseconds(hang_bound_ms()))));
+}
+
+void ScriptChannel::working() {
+    last_work_ = g_get_monotonic_time();
+    // A page that reports runs: it answers again.
+    answered(*generation_);
+}
+
+bool ScriptChannel::working_within(std::chrono::milliseconds span) const {
+    return last_work_ != 0 &&
+           g_get_monotonic_time() - last_work_ <=
+               std::chrono::duration_cast<std::chrono::microseconds>(span).count();
 }
 
 const char* ScriptChannel::why_blocked() const {
@@ -187,8 +220,8 @@ ScriptChannel::start(const char* body, const std::string& argument, bool may_tak
     webkit_web_view_call_async_javascript_function(view_, body, -1, arguments, kScriptWorld,
                                                    nullptr, pending->cancellable.get(), finish,
                                                    new std::shared_ptr<Pending>(pending));
-    if (!may_take_long)
-        pending->hang_watch = g_timeout_add(kHangBoundMs, on_hang, pending.get());
+    if (!may_take_long && watch_hangs)
+        pending->hang_watch = g_timeout_add(hang_bound_ms(), on_hang, pending.get());
     return pending;
 }
 
@@ -200,7 +233,8 @@ void ScriptChannel::send(const char* body, const std::string& argument,
 }
 
 std::optional<std::string> ScriptChannel::run(const char* body, const std::string& argument,
-                                              std::optional<std::chrono::milliseconds> waits) {
+                                              bool watch_hang,
+                                              std::optional<std::chrono::milliseconds> bound) {
     if (!view_ || quit_requested() || (served_gone && served_gone()))
         throw BrowserGone();
     if (blocked())
@@ -209,7 +243,10 @@ std::optional<std::string> ScriptChannel::run(const char* body, const std::strin
     check_wait_allowed();
     // The wait runs other handlers, which may drop the last other reference to this channel.
     auto self = shared_from_this();
-    return wait_for(start(body, argument, waits.has_value()), waits.value_or(timeout));
+    auto pending = start(body, argument, !watch_hang);
+    if (!bound)
+        pending->sent_at = g_get_monotonic_time();
+    return wait_for(pending, bound.value_or(timeout));
 }
 
 std::string ScriptChannel::run_message(const char* name, GVariant* parameters,
@@ -225,7 +262,9 @@ std::string ScriptChannel::run_message(const char* name, GVariant* parameters,
     webkit_web_view_send_message_to_page(view_, webkit_user_message_new(name, owned),
                                          pending->cancellable.get(), finish_message,
                                          new std::shared_ptr<Pending>(pending));
-    pending->hang_watch = g_timeout_add(kHangBoundMs, on_hang, pending.get());
+    if (watch_hangs)
+        pending->hang_watch = g_timeout_add(hang_bound_ms(), on_hang, pending.get());
+    pending->sent_at = g_get_monotonic_time();
     try {
         return wait_for(pending, timeout).value_or("");
     } catch (const ScriptError& e) {
@@ -331,7 +370,7 @@ Json ScriptChannel::call(std::string_view operation, const Json& arguments, cons
         if (!releases.is_null())
             request.emplace("rel", releases);
         try {
-            answer = call_directly(Json(std::move(request)).dump(), target.waits_in_page);
+            answer = call_directly(Json(std::move(request)).dump(), target);
         } catch (const ScriptError&) {
             // The engine refuses the browser's own scripts in a document whose page may run
             // none (served with "Content-Security-Policy: sandbox"); our module in the page's
@@ -360,18 +399,19 @@ Json ScriptChannel::call(std::string_view operation, const Json& arguments, cons
     return value;
 }
 
-std::optional<std::string>
-ScriptChannel::call_directly(const std::string& request,
-                             std::optional<std::chrono::milliseconds> waits) {
+std::optional<std::string> ScriptChannel::call_directly(const std::string& request,
+                                                        const Target& target) {
     // Each document gets the library on its first call; later calls find it in place.
     constexpr const char* body = "if (typeof zelvane === 'undefined') return null;"
                                  "const r = JSON.parse(a);"
                                  "return zelvane.invoke(r.op, r.args, r.doc, r.rel);";
     const unsigned long serial = document_;
-    std::optional<std::string> answer = run(body, request, waits);
+    const bool watch_hang = !target.waits_in_page;
+    const auto bound = target.waits_in_page ? target.waits_in_page : target.works_in_page;
+    std::optional<std::string> answer = run(body, request, watch_hang, bound);
     if (!answer) {
         install_library();
-        answer = run(body, request, waits);
+        answer = run(body, request, watch_hang, bound);
         // The library went with its document: the call belonged to that one.
         if (!answer && document_ != serial)
             throw DocumentReplaced();

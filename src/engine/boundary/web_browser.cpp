@@ -412,6 +412,15 @@ struct ViewEvents {
         return TRUE;
     }
 
+    // Our web process module says that it is at work on a long request of ours (a walk of many
+    // frames). Page scripts cannot send these messages.
+    static gboolean module_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+        if (!g_str_equal(webkit_user_message_get_name(message), "zelvane.working"))
+            return FALSE;
+        self(data).channel_->working();
+        return TRUE;
+    }
+
     static void frame_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                               gpointer data) {
         guarded([&] {
@@ -429,6 +438,10 @@ struct ViewEvents {
             }
             if (!message["secret"].is_string() || message["secret"].as_string() != b.secret_)
                 return;
+            if (message["kind"].is_string() && message["kind"].as_string() == "working") {
+                b.channel_->working();
+                return;
+            }
             if (message["kind"].is_string() && message["kind"].as_string() == "load" &&
                 message["top"].is_bool() && !message["top"].as_bool()) {
                 if (b.frame_loads_ >= b.frame_loads_reported)
@@ -524,6 +537,7 @@ void WebBrowser::attach_view(const WebBrowser* opener_browser) {
     connect(v, "web-process-terminated", G_CALLBACK(ViewEvents::process_terminated));
     connect(v, "notify::is-web-process-responsive", G_CALLBACK(ViewEvents::responsiveness));
     connect(v, "script-dialog", G_CALLBACK(ViewEvents::script_dialog));
+    connect(v, "user-message-received", G_CALLBACK(ViewEvents::module_message));
     connect(v, "button-press-event", G_CALLBACK(ViewEvents::user_input));
     connect(v, "key-press-event", G_CALLBACK(ViewEvents::user_input));
     connect(v, "resource-load-started", G_CALLBACK(record_in_url_cache));

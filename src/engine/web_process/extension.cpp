@@ -166,11 +166,33 @@ std::vector<GObjectPtr<WebKitFrame>> frames_of(WebKitWebPage* page) {
     return frames;
 }
 
+// Tells the browser, a few times a second while a long walk of many frames runs, that we are at
+// work on its request: it then does not take the busy page as hung.
+class WorkReports {
+public:
+    explicit WorkReports(WebKitWebPage* page) : page_(page), last_(g_get_monotonic_time()) {}
+    void working() {
+        const gint64 now = g_get_monotonic_time();
+        if (now - last_ < kEveryUs)
+            return;
+        last_ = now;
+        webkit_web_page_send_message_to_view(
+            page_, webkit_user_message_new("zelvane.working", nullptr), nullptr, nullptr, nullptr);
+    }
+
+private:
+    static constexpr gint64 kEveryUs = 50'000;
+    WebKitWebPage* page_;
+    gint64 last_;
+};
+
 std::string tree(WebKitWebPage* page, const char* operation, const char* arguments) {
     const std::string script = report_script(operation, arguments, "");
     std::string answer = "[";
     bool first = true;
+    WorkReports reports(page);
     for (const auto& frame : frames_of(page)) {
+        reports.working();
         std::string report;
         if (!evaluate(frame.get(), script, report))
             continue;

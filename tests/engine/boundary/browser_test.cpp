@@ -2,6 +2,7 @@
 // document calls with their guarantees (answers, errors, waits that end).
 
 #include "support/browser_fixture.h"
+#include "support/hang_bound.h"
 #include "support/page_script.h"
 #include "support/xdo.h"
 
@@ -179,13 +180,52 @@ TEST_F(BrowserTest, AQuestionLostWithItsPageDoesNotMakeTheNextOneHung) {
     for (const std::string& from :
          {std::string(platform::kStartPageAddress), server.url("/page_a.html")}) {
         load(from);
+        HangBound bound(300ms);
         browser->channel()->send("return new Promise(() => {});", "", {});
         load(server.url("/page_b.html"));
         // Longer than a page may leave a question unanswered: time for the browser to take the
         // page as hung, which it must not.
-        run_for(3500ms);
+        run_for(600ms);
         EXPECT_FALSE(browser->Hung()) << from;
         EXPECT_NO_THROW(document().readyState()) << from;
+    }
+}
+
+// A call of ours that runs longer than the hang bound while it says that it is at work (a
+// collector on a heavy page) does not make the page pass for hung; the same call, silent, does,
+// until it answers.
+TEST_F(BrowserTest, APageAtWorkOnOurCallIsNotTakenAsHung) {
+    // Long enough for a word sent by a busy web process to arrive on a loaded machine.
+    HangBound bound(1000ms);
+    load(server.url("/page_a.html"));
+    struct Case {
+        const char* what;
+        bool says;
+        bool hung;
+    } cases[] = {{"saying it is at work", true, false}, {"silent", false, true}};
+    for (const Case& c : cases) {
+        const std::string body =
+            std::string("const t = performance.now(); let said = t;"
+                        "while (performance.now() - t < 2500) {") +
+            (c.says ? "if (performance.now() - said > 50) { said = performance.now(); "
+                      "zelvaneAtWork(); }"
+                    : "") +
+            "} return null;";
+        bool done = false;
+        bool ran = false;
+        bool was_hung = false;
+        browser->channel()->send(body.c_str(), "", [&](bool ok) {
+            ran = ok;
+            done = true;
+        });
+        ASSERT_TRUE(run_until([&] {
+            was_hung = was_hung || browser->Hung();
+            return done;
+        })) << c.what;
+        EXPECT_TRUE(ran) << c.what;
+        EXPECT_EQ(was_hung, c.hung) << c.what;
+        // Its answer shows that the page runs.
+        EXPECT_FALSE(browser->Hung()) << c.what;
     }
 }
 

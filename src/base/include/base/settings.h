@@ -6,6 +6,10 @@
 
 namespace platform {
 
+inline constexpr int kDefaultHangBoundMs = 3000;
+// Below this a live page under load would pass for a hung one.
+inline constexpr int kLeastHangBoundMs = 100;
+
 // The program's own settings, kept in $XDG_CONFIG_HOME/zelvane/settings.ini ([General] keys);
 // every key has a default, so the file is optional.
 struct Settings {
@@ -21,6 +25,9 @@ struct Settings {
     // none.
     int url_cache_mb = 512;
     bool offline = false; // Offline: the connected state; offline, no request leaves the program
+    // HangBoundMs: how long a page may leave a call of ours unanswered, without saying that it is
+    // working on it, before it is taken as not answering. A slow machine may want more.
+    int hang_bound_ms = kDefaultHangBoundMs;
 };
 
 const Settings& settings();

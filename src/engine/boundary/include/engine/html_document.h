@@ -122,6 +122,10 @@ public:
     Json collect(std::string_view collector) const;
     // Runs one operation of our page library with its arguments, in one round trip.
     Json collect(std::string_view operation, const Json& arguments) const;
+    // Runs an operation of our page library that answers later and says meanwhile that it is at
+    // work (a search that marks in slices), at most `bound`.
+    Json collect_later(std::string_view operation, const Json& arguments,
+                       std::chrono::milliseconds bound) const;
     // The tree of documents: this one and, depth first, those of its frames and their frames,
     // of every origin, read in one round trip, with the collector's answer for each document
     // when one is named. Throws as the document's calls do.

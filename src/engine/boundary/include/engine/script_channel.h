@@ -40,6 +40,10 @@ public:
         // The answer waits for something in the page (a promise), up to this long: the page is
         // not taken as hung meanwhile, and the call fails with PageDidNotAnswer after it.
         std::optional<std::chrono::milliseconds> waits_in_page{};
+        // The answer comes later from our own work in the page (a promise), which says meanwhile
+        // that it is at work: the page is taken as hung only once it stops saying so for the
+        // hang bound, and the call fails with PageDidNotAnswer after this bound anyway.
+        std::optional<std::chrono::milliseconds> works_in_page{};
     };
 
     // Runs zelvane.invoke(operation, arguments) in the top document and returns the value of its
@@ -83,6 +87,10 @@ public:
     // A call has waited longer than a live page would take: the page is taken as hung until it
     // answers again.
     bool overdue() const { return overdue_; }
+    // Our scripts in the page said that they are still at work on our calls (a long collector):
+    // the page is not taken as hung for a call that outlives the bound meanwhile.
+    void working();
+    bool working_within(std::chrono::milliseconds span) const;
     // Told when the page stops answering or answers again.
     std::function<void()> on_answering_changed;
 
@@ -103,6 +111,9 @@ public:
     bool alive() const { return view_ != nullptr; }
 
     std::chrono::milliseconds timeout{10000};
+    // Whether a call unanswered for the hang bound marks the page as hung. A view that runs none
+    // of a page's scripts (our scratch document) is only ever busy with our own work.
+    bool watch_hangs = true;
     // For a view that works for another one: calls end with BrowserGone once this answers true.
     // Whatever makes it true must wake the main loop.
     std::function<bool()> served_gone;
@@ -112,16 +123,17 @@ public:
 private:
     // Runs a function body with one string argument "a" and returns its string result, or
     // nothing when the body answered null.
+    // A call that waits in the page is not watched for a hang; each call ends at its bound.
     std::optional<std::string> run(const char* body, const std::string& argument,
-                                   std::optional<std::chrono::milliseconds> waits_in_page = {});
+                                   bool watch_hang = true,
+                                   std::optional<std::chrono::milliseconds> bound = {});
     // Sends a message to our module in the page's web process and returns its answer; an error
     // of the engine's is told after `failure`.
     std::string run_message(const char* name, GVariant* parameters,
                             const char* failure = "The frames of the page could not be read: ");
     // A call's envelope, through the engine's script call in the top document, or through our
     // module in the page's process (nothing when it could not run there).
-    std::optional<std::string> call_directly(const std::string& request,
-                                             std::optional<std::chrono::milliseconds> waits);
+    std::optional<std::string> call_directly(const std::string& request, const Target& target);
     std::optional<std::string> call_through_module(std::string_view operation,
                                                    const Json& arguments, const Target& target,
                                                    const Json& releases);
@@ -140,6 +152,7 @@ private:
     unsigned long document_ = 0;
     bool dialog_open_ = false;
     bool overdue_ = false;
+    gint64 last_work_ = 0; // monotonic time of the last word that our scripts are at work
     std::string page_document_;
     // The document in which the engine refused our scripts: its calls go through our module.
     std::optional<unsigned long> refused_document_;
