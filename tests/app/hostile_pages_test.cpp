@@ -267,7 +267,9 @@ TEST_F(HostileAppTest, StopIsAvailableWhileAPageHoldsTheTab) {
         }
         return disabled;
     };
-    for (const auto& [path, body] : loops) {
+    for (const auto& loop : loops) {
+        const char* path = loop.first;
+        const char* body = loop.second;
         serve(path, body);
         browser->Navigate(server.url(path));
         ASSERT_TRUE(run_until([&] { return server.request_count(path) >= 5; })) << path;

@@ -739,7 +739,7 @@ bool WebBrowser::refuses_navigation(const NavigationAsked& navigation) {
 }
 
 void WebBrowser::give_way_unless_answered(const std::string& address,
-                                          std::shared_ptr<bool> answered) {
+                                          const std::shared_ptr<bool>& answered) {
     give_way_.disconnect();
     // A view without a document has no page that could hold the navigation.
     if (!has_document_)

@@ -209,7 +209,8 @@ private:
     bool refuses_navigation(const NavigationAsked& navigation);
     // A page that takes neither the navigation asked for nor a script meant to show that it
     // answers is stuck: after a moment its process is ended and the address loaded plainly.
-    void give_way_unless_answered(const std::string& address, std::shared_ptr<bool> answered);
+    void give_way_unless_answered(const std::string& address,
+                                  const std::shared_ptr<bool>& answered);
     // Ends the page's web process, dismissing a dialog it shows.
     void end_page_process();
     void set_keeps_navigating(bool keeps);
