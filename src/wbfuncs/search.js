@@ -312,6 +312,8 @@ zelvane.define((shared) => {
                     setTimeout(slice, 0);
                     return undefined;
                 }
+                // Laying out the marked page for the view is one long step.
+                working(true);
                 if (lastMark !== null) lastMark.scrollIntoView(true);
                 return resolve({ count: marked });
             }
@@ -325,6 +327,7 @@ zelvane.define((shared) => {
         searchNumber++;
         let removed = 0;
         for (let i = markSteps.length - 1; i >= 0; i--) {
+            working();
             const step = markSteps[i];
             if (step.span !== undefined) {
                 const span = step.span;

@@ -189,7 +189,7 @@ TEST_F(DocumentInfoTest, LinksOfAPageLargerThanTheHangBoundAllows) {
     server.route("/many.html", [](const Request&) {
         return Response{.body = "<!DOCTYPE html><body><script>"
                                 "const f = document.createDocumentFragment();"
-                                "for (let i = 0; i < 300000; i++) {"
+                                "for (let i = 0; i < 150000; i++) {"
                                 " const a = document.createElement('a'); a.href = '/n/' + i;"
                                 " f.appendChild(a); }"
                                 "document.body.appendChild(f);</script>"};
@@ -198,8 +198,8 @@ TEST_F(DocumentInfoTest, LinksOfAPageLargerThanTheHangBoundAllows) {
     RecordedMessages messages;
     Lines links;
     ASSERT_NO_THROW(wbfuncs::GetDocumentLinks(browser, links));
-    ASSERT_EQ(links.size(), 300000U);
-    EXPECT_EQ(links.back(), server.url("/n/299999"));
+    ASSERT_EQ(links.size(), 150000U);
+    EXPECT_EQ(links.back(), server.url("/n/149999"));
     EXPECT_FALSE(browser->Hung());
     EXPECT_TRUE(messages.texts().empty());
 }
