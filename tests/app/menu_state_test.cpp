@@ -45,8 +45,12 @@ TEST_F(MenuStateTest, EditAsksCopyPasteCutInOrderAndEachAnswerSetsItsItem) {
     load(b, server.url("/editing.html"));
     WebKitWebView* view = platform::web_view_of(*b);
     world_eval(view,
-               "globalThis.asked = []; const ask = document.queryCommandEnabled.bind(document);"
-               "document.queryCommandEnabled = (n) => { asked.push(n); return ask(n); }; 0");
+               // Our library reads methods from the document's prototypes, not from the
+               // document, so the spy sits on the nearest one.
+               "globalThis.asked = []; const proto = Object.getPrototypeOf(document);"
+               "const ask = Document.prototype.queryCommandEnabled;"
+               "Object.defineProperty(proto, 'queryCommandEnabled', {configurable: true,"
+               "  value(n) { asked.push(n); return ask.call(this, n); }}); 0");
     struct Case {
         const char* state;
         const char* script;
