@@ -289,6 +289,18 @@ zelvane.define((shared) => {
         let marked = 0;
         let lastMark = null;
         let k = matches.length - 1;
+        if (a.atOnce) {
+            // Asked to answer at once: every mark in one go, bounded by the browser's hang bound.
+            for (; k >= 0; k--) {
+                const [first, last] = matches[k];
+                if (!first.isConnected || !last.isConnected) continue;
+                const span = mark(style, first, 0, last, last.data.length);
+                marked++;
+                if (lastMark === null) lastMark = span;
+            }
+            if (lastMark !== null) lastMark.scrollIntoView(true);
+            return { count: marked };
+        }
         return new Promise((resolve) => {
             let sliceEnded = performance.now();
             function slice() {
@@ -369,5 +381,6 @@ zelvane.define((shared) => {
         for (let j = 1; j < i; j++) pieces[j].remove();
     }
 
+    highlight.answersAtOnceWhenAsked = true;
     return { now: { removeHighlights }, later: { highlight } };
 });

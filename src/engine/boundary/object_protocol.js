@@ -315,10 +315,19 @@ var zelvane = (() => {
             if (doc && doc !== documentId) throw new Error(gone);
             const entry = operations.get(name) || waits.get(name);
             if (entry === undefined) throw new Error("Unknown operation " + name);
-            if (entry.kind === "later" && !later) {
+            // Where no promise can be awaited (every frame at once, or a page that the browser
+            // reaches only through the engine's module), an operation that answers later runs
+            // only when it can answer at once on request (its `atOnce` argument).
+            const atOnce = entry.kind === "later" && !later;
+            if (atOnce && entry.operation.answersAtOnceWhenAsked !== true) {
                 throw new Error("The operation " + name + " answers later: it cannot run in every frame at once");
             }
-            const value = entry.operation(JSON.parse(argumentsJson));
+            const parsed = JSON.parse(argumentsJson);
+            const value = entry.operation(atOnce ? Object.assign({}, parsed, { atOnce: true }) : parsed);
+            if (atOnce) {
+                if (value instanceof Promise) throw new Error("The operation " + name + " answered with a promise");
+                return envelope(true, value);
+            }
             if (entry.kind === "later") {
                 return Promise.resolve(value).then((v) => envelope(true, v), (e) => envelope(false, messageOf(e)));
             }
