@@ -282,54 +282,49 @@ zelvane.define((shared) => {
         }
         const matches = cutAtMatches(t, found, needle.length);
         const style = String(a.style);
-        const sliceMs = Number(a.sliceMs) || 30;
+        const sliceMs = a.atOnce ? Infinity : Number(a.sliceMs) || 30;
         // The browser waits this long at most; the search ends by itself a little before.
         const boundMs = (Number(a.boundMs) || 60000) * 0.9;
         const searchStarted = performance.now();
         let marked = 0;
         let lastMark = null;
         let k = matches.length - 1;
-        if (a.atOnce) {
-            // Asked to answer at once: every mark in one go, bounded by the browser's hang bound.
+        let sliceEnded = performance.now();
+        // One slice of marks: the answer once the search is over, nothing while marks remain.
+        function slice() {
+            const started = performance.now();
+            if (number !== searchNumber) return { stopped: "ended", count: marked };
+            if (started - sliceEnded > starvedMs) return { stopped: "starved", count: marked };
+            if (started - searchStarted > boundMs) return { stopped: "time", count: marked };
+            // Backwards, so that the nodes of the earlier matches stay as they were.
             for (; k >= 0; k--) {
+                if ((k & 63) === 0 && performance.now() - started > sliceMs) break;
                 const [first, last] = matches[k];
+                // A page that changed its text meanwhile keeps it: its matches are left out.
                 if (!first.isConnected || !last.isConnected) continue;
                 const span = mark(style, first, 0, last, last.data.length);
                 marked++;
                 if (lastMark === null) lastMark = span;
             }
+            working();
+            if (k >= 0) {
+                sliceEnded = performance.now();
+                return undefined;
+            }
+            // Laying out the marked page for the view is one long step.
+            working(true);
             if (lastMark !== null) lastMark.scrollIntoView(true);
             return { count: marked };
         }
+        // Asked to answer at once: one slice without a limit marks everything, bounded by the
+        // browser's hang bound.
+        if (a.atOnce) return slice();
         return new Promise((resolve) => {
-            let sliceEnded = performance.now();
-            function slice() {
-                const started = performance.now();
-                if (number !== searchNumber) return resolve({ stopped: "ended", count: marked });
-                if (started - sliceEnded > starvedMs) return resolve({ stopped: "starved", count: marked });
-                if (started - searchStarted > boundMs) return resolve({ stopped: "time", count: marked });
-                // Backwards, so that the nodes of the earlier matches stay as they were.
-                for (; k >= 0; k--) {
-                    if ((k & 63) === 0 && performance.now() - started > sliceMs) break;
-                    const [first, last] = matches[k];
-                    // A page that changed its text meanwhile keeps it: its matches are left out.
-                    if (!first.isConnected || !last.isConnected) continue;
-                    const span = mark(style, first, 0, last, last.data.length);
-                    marked++;
-                    if (lastMark === null) lastMark = span;
-                }
-                working();
-                if (k >= 0) {
-                    sliceEnded = performance.now();
-                    setTimeout(slice, 0);
-                    return undefined;
-                }
-                // Laying out the marked page for the view is one long step.
-                working(true);
-                if (lastMark !== null) lastMark.scrollIntoView(true);
-                return resolve({ count: marked });
-            }
-            slice();
+            (function next() {
+                const answer = slice();
+                if (answer === undefined) setTimeout(next, 0);
+                else resolve(answer);
+            })();
         });
     }
 
