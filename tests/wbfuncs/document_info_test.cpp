@@ -184,11 +184,7 @@ TEST_F(DocumentInfoTest, LinksOfEveryDocumentDepthFirstAcrossOrigins) {
 
 // A page so large that reading its links outlasts the hang bound is busy with our request, not
 // hung: the collector says that it is at work, and the view is read whole.
-// Disabled while a known fault is open: with a short bound, this collector is still taken as
-// hung in about one run of two (its reports of work do not always reach the browser before the
-// bound's second look). Run it with --gtest_also_run_disabled_tests while fixing that.
-TEST_F(DocumentInfoTest, DISABLED_LinksOfAPageLargerThanTheHangBoundAllows) {
-    HangBound bound(500ms);
+TEST_F(DocumentInfoTest, LinksOfAPageLargerThanTheHangBoundAllows) {
     server.route("/many.html", [](const Request&) {
         return Response{.body = "<!DOCTYPE html><body><script>"
                                 "const f = document.createDocumentFragment();"
@@ -198,6 +194,9 @@ TEST_F(DocumentInfoTest, DISABLED_LinksOfAPageLargerThanTheHangBoundAllows) {
                                 "document.body.appendChild(f);</script>"};
     });
     load(server.url("/many.html"));
+    // Shortened only now: the page's own script that builds the links outlasts it too, and a
+    // page that does that while it loads is rightly taken as busy.
+    HangBound bound(500ms);
     RecordedMessages messages;
     Lines links;
     ASSERT_NO_THROW(wbfuncs::GetDocumentLinks(browser, links));

@@ -152,6 +152,8 @@ struct ViewEvents {
                     return;
                 }
                 b.load_refused_ = false;
+                if (!b.asked_uri_.empty())
+                    b.asked_started_ = true;
                 // A load the page starts by itself right after its last one ended goes on
                 // with a chain of its own navigations.
                 b.chained_load_ = b.asked_uri_.empty() && !b.last_decision_by_user_ &&
@@ -170,6 +172,8 @@ struct ViewEvents {
                 bool cancel = false;
                 b.BeforeNavigate2(b, b.self_, target, 0, "", RequestExtras{}, cancel);
                 if (cancel && b.alive()) {
+                    // Cancelled by the program: nothing is asked any more.
+                    b.asked_uri_.clear();
                     webkit_web_view_stop_loading(view);
                     return;
                 }
@@ -180,7 +184,16 @@ struct ViewEvents {
             case WEBKIT_LOAD_REDIRECTED:
                 break;
             case WEBKIT_LOAD_COMMITTED:
-                b.asked_uri_.clear();
+                if (!b.asked_uri_.empty() && !b.asked_started_) {
+                    // The document of a load that began before the program asked for another
+                    // commits: the view already names the address asked for, and the page that
+                    // commits may not overtake it.
+                    if (!b.loading_uri_.empty())
+                        uri = b.loading_uri_;
+                } else {
+                    b.asked_uri_.clear();
+                    b.cut_off_uri_.clear();
+                }
                 b.document_uri_ = uri;
                 b.has_document_ = true;
                 b.shows_page_of_ours_ = b.page_of_ours_pending_;
@@ -239,11 +252,22 @@ struct ViewEvents {
             WebBrowser& b = self(data);
             std::string address = uri ? uri : "";
             b.visits_.failed(false);
+            const bool cancelled =
+                g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+            if (address == b.asked_uri_ && cancelled && b.asked_started_) {
+                // Nothing of ours stops the load asked for without forgetting it first: the
+                // page's own navigation, begun in its process, cut it off. It is asked again,
+                // and a page that does that twice loses its process.
+                if (std::exchange(b.cut_off_uri_, address) == address)
+                    b.end_page_process();
+                b.load(address);
+                return;
+            }
             if (address == b.asked_uri_)
                 b.asked_uri_.clear();
             // A stop, or a response handed to a download, shows nothing; other failures get a
             // page of ours instead of the engine's, in the failed address's place.
-            if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+            if (cancelled ||
                 g_error_matches(error, WEBKIT_POLICY_ERROR,
                                 WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
                 return;
@@ -708,6 +732,9 @@ void WebBrowser::end_page_process() {
 void WebBrowser::asked_for(const std::string& uri, bool back_forward) {
     asked_uri_ = uri;
     asked_back_forward_ = back_forward;
+    asked_started_ = false;
+    if (uri != cut_off_uri_)
+        cut_off_uri_.clear();
     chain_end_.disconnect();
     set_keeps_navigating(false);
 }
@@ -956,8 +983,10 @@ void WebBrowser::Navigate(const std::string& url, long flags) {
         give_way_unless_answered(address, ran_script);
         return;
     }
-    if (Busy())
+    if (Busy()) {
+        asked_uri_.clear();
         webkit_web_view_stop_loading(engine_->view.get());
+    }
     load(address);
 }
 

@@ -258,6 +258,10 @@ private:
     // document commits: the page's own navigations meanwhile would overtake it.
     std::string asked_uri_;
     bool asked_back_forward_ = false;
+    // Whether the load asked for has started: a document committed before it is an older load's.
+    bool asked_started_ = false;
+    // The address asked for whose load the page cut off once already.
+    std::string cut_off_uri_;
     // The address of the document committed last: decides which navigations stay within it.
     std::string document_uri_;
     sigc::connection give_way_;
