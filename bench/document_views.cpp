@@ -7,6 +7,7 @@
 
 #include "gtk_bench.h"
 #include "heavy_page.h"
+#include "page_bench.h"
 
 #include "app/main_window.h"
 #include "engine/web_view.h"
@@ -28,7 +29,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ms_since;
 using namespace std::chrono_literals;
 using testing_support::TestServer;
 
@@ -39,10 +41,6 @@ constexpr double kLookupTargetUs = 50;
 // The page that every timed switch starts from (Source for its own): it reads one list of twenty
 // addresses.
 constexpr int kRestingPage = 3;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 struct View {
     int page;
@@ -113,25 +111,6 @@ std::size_t run_page_script(WebKitWebView* view, const std::string& body) {
     return answer.text.size();
 }
 
-// Selects the page and waits until its control has been drawn.
-double time_view(Gtk::Notebook& infos, Gtk::Widget& control, int page) {
-    bool drawn = false;
-    sigc::connection draw = control.signal_draw().connect(
-        [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
-            drawn = true;
-            return false;
-        },
-        true);
-    const auto start = Clock::now();
-    infos.set_current_page(page);
-    bool done = testing_support::run_until([&] { return drawn; }, 60s);
-    const double ms = ms_since(start);
-    draw.disconnect();
-    if (!done)
-        throw std::runtime_error("the view was never drawn");
-    return ms;
-}
-
 int run() {
     TestServer site{std::filesystem::path()};
     TestServer other{std::filesystem::path()};
@@ -188,7 +167,7 @@ int run() {
         for (int i = 0; i < kRuns; ++i) {
             infos.set_current_page(v.page != kRestingPage ? kRestingPage : 0);
             testing_support::run_for(50ms);
-            shown.push_back(time_view(infos, control, v.page));
+            shown.push_back(bench::time_view(infos, control, v.page, 60s));
             testing_support::run_for(50ms);
             const auto start = Clock::now();
             answer = run_page_script(view, v.script);

@@ -6,6 +6,7 @@
 
 #include "gtk_bench.h"
 #include "heavy_page.h"
+#include "page_bench.h"
 
 #include "app/main_window.h"
 #include "engine/web_view.h"
@@ -32,7 +33,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ms_since;
 using namespace std::chrono_literals;
 using testing_support::Request;
 using testing_support::Response;
@@ -45,25 +47,10 @@ constexpr int kSearchRuns = 5;
 constexpr double kSearchTargetMs = 500;
 constexpr double kFrozenTargetMs = 1000;
 
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 double thread_cpu_ms() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-void load(const std::shared_ptr<TWebbrowser>& browser, const std::string& url) {
-    browser->Navigate(url);
-    if (!testing_support::run_until(
-            [&] {
-                return browser->LocationURL() == url &&
-                       browser->ReadyState() == platform::READYSTATE_COMPLETE && !browser->Busy();
-            },
-            120s))
-        throw std::runtime_error(url + " did not load");
 }
 
 // A large page of 5,000 occurrences of "needle" in different cases, some across an inline
@@ -124,7 +111,7 @@ int run() {
     window->show();
     window->FormShow();
     auto browser = MainWindowTestAccess::main_browser(*window);
-    load(browser, heavy.url);
+    bench::load_page(*browser, heavy.url, 120s);
     testing_support::run_for(2s);
     if (!testing_support::xdo::focus(window->gobj()))
         throw std::runtime_error("the window did not become active");
@@ -174,7 +161,7 @@ int run() {
     std::vector<double> searches;
     double frozen = 0;
     for (int run = 0; run < kSearchRuns; ++run) {
-        load(browser, site.url("/search.html"));
+        bench::load_page(*browser, site.url("/search.html"), 120s);
         testing_support::run_for(300ms);
         // The longest the window goes without its events handled: a 5 ms timer's largest gap.
         auto last = Clock::now();

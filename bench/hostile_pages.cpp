@@ -6,6 +6,7 @@
 // there is no display, with a private HOME; serves the pages with the tests' server.
 
 #include "gtk_bench.h"
+#include "page_bench.h"
 
 #include "app/main_window.h"
 #include "app/message_box.h"
@@ -30,7 +31,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ms_since;
 using namespace std::chrono_literals;
 using testing_support::Request;
 using testing_support::Response;
@@ -44,10 +46,6 @@ constexpr int kParagraphs = 100'000;
 constexpr int kFrames = 500;
 constexpr int kNodeRows = 100'000; // ten nodes each
 constexpr int kNeedleParagraphs = 25'000;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 std::string head(const char* title) {
     return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title +
@@ -132,19 +130,6 @@ private:
     double longest_ = 0;
 };
 
-double load(const TfrmMyBrowser::BrowserPtr& browser, const std::string& url) {
-    const auto start = Clock::now();
-    browser->Navigate(url);
-    if (!testing_support::run_until(
-            [&] {
-                return browser->LocationURL() == url &&
-                       browser->ReadyState() == platform::READYSTATE_COMPLETE && !browser->Busy();
-            },
-            300s))
-        throw std::runtime_error(url + " did not load");
-    return ms_since(start);
-}
-
 struct View {
     int page;
     const char* name;
@@ -156,25 +141,6 @@ const View kViews[] = {
     {3, "Frames", "LbFrames"},       {4, "Images", "lbImages"},          {5, "Fields", "LbFields"},
     {6, "Object View", "TreeView1"},
 };
-
-// Selects the view's page and waits until its control is drawn; gives the milliseconds.
-double time_view(Gtk::Notebook& infos, Gtk::Widget& control, int page) {
-    bool drawn = false;
-    sigc::connection draw = control.signal_draw().connect(
-        [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
-            drawn = true;
-            return false;
-        },
-        true);
-    const auto start = Clock::now();
-    infos.set_current_page(page);
-    const bool done = testing_support::run_until([&] { return drawn; }, 120s);
-    const double ms = ms_since(start);
-    draw.disconnect();
-    if (!done)
-        throw std::runtime_error("the view was never drawn");
-    return ms;
-}
 
 int run(const std::vector<std::string>& only) {
     TestServer site{std::filesystem::path()};
@@ -217,7 +183,7 @@ int run(const std::vector<std::string>& only) {
             continue;
         tabs.set_current_page(0);
         testing_support::run_for(200ms);
-        const double loaded = load(browser, site.url(p.path));
+        const double loaded = bench::load_page(*browser, site.url(p.path), 300s);
         std::printf("%-12s %-12s %10.1f\n", p.what, "(load)", loaded);
         testing_support::run_for(500ms);
         tabs.set_current_page(tabs.get_n_pages() - 1);
@@ -231,7 +197,7 @@ int run(const std::vector<std::string>& only) {
             testing_support::run_until([] { return false; }, 100ms);
             Messages messages;
             FreezeWatch freeze;
-            const double ms = time_view(infos, control, v.page);
+            const double ms = bench::time_view(infos, control, v.page, 120s);
             const double frozen = freeze.longest();
             const bool nodes_links = std::strcmp(p.path, "/nodes.html") == 0 && v.page == 2;
             const double target = nodes_links                               ? kNodesLinksTargetMs
@@ -249,7 +215,7 @@ int run(const std::vector<std::string>& only) {
     if (only.empty() || std::find(only.begin(), only.end(), "search") != only.end()) {
         tabs.set_current_page(0);
         testing_support::run_for(200ms);
-        const double loaded = load(browser, site.url("/needles.html"));
+        const double loaded = bench::load_page(*browser, site.url("/needles.html"), 300s);
         testing_support::run_for(500ms);
         auto& search = *MainWindowTestAccess::find<Gtk::Entry>(*window, "edSearchAndHighlight");
         auto& status = *MainWindowTestAccess::find<Gtk::Label>(*window, "StatusPanel1");
