@@ -56,6 +56,14 @@ protected:
         };
         return shown(main_browser()->widget());
     }
+    // Opens a window again when a case ended the last one; tells whether its home page loaded.
+    bool window_again() {
+        if (window)
+            return true;
+        window = TfrmMyBrowser::Create();
+        window->show();
+        return run_until([&] { return home_loaded(); });
+    }
     // Types an address and presses GO from the main loop, as a user would; tells when the
     // handler has returned.
     void go_later(const std::string& address, bool& returned) {
@@ -141,11 +149,7 @@ TEST_F(HostileAppTest, ExitEndsEveryWaitQuietly) {
          [] { return true; }},
     };
     for (const Case& c : cases) {
-        if (!window) {
-            window = TfrmMyBrowser::Create();
-            window->show();
-            ASSERT_TRUE(run_until([&] { return home_loaded(); })) << c.what;
-        }
+        ASSERT_TRUE(window_again()) << c.what;
         server.clear_requests();
         if (!c.first.empty())
             load(main_browser(), c.first);
@@ -336,11 +340,7 @@ TEST_F(HostileAppTest, ClosingTheWindowGoesPastItsBoxes) {
          }},
     };
     for (const Case& c : cases) {
-        if (!window) {
-            window = TfrmMyBrowser::Create();
-            window->show();
-            ASSERT_TRUE(run_until([&] { return home_loaded(); })) << c.what;
-        }
+        ASSERT_TRUE(window_again()) << c.what;
         server.clear_requests();
         load(main_browser(), server.url("/spin.html"));
         ASSERT_TRUE(run_until([&] { return spinning(); })) << c.what;
