@@ -232,6 +232,24 @@ void ScriptChannel::send(const char* body, const std::string& argument,
     start(body, argument)->then = std::move(then);
 }
 
+void ScriptChannel::ask_alive(std::chrono::milliseconds bound) {
+    if (!view_)
+        throw BrowserGone();
+    auto pending = std::make_shared<Pending>(weak_from_this(), *generation_, document_);
+    // Our module answers it without running any script, so a page that refuses our scripts
+    // answers it too.
+    webkit_web_view_send_message_to_page(view_, webkit_user_message_new("zelvane.alive", nullptr),
+                                         pending->cancellable.get(), finish_message,
+                                         new std::shared_ptr<Pending>(pending));
+    if (watch_hangs)
+        pending->hang_watch =
+            g_timeout_add(static_cast<guint>(bound.count()), on_hang, pending.get());
+}
+
+void ScriptChannel::process_ran() {
+    answered(*generation_);
+}
+
 std::optional<std::string> ScriptChannel::run(const char* body, const std::string& argument,
                                               bool watch_hang,
                                               std::optional<std::chrono::milliseconds> bound) {

@@ -111,6 +111,9 @@ constexpr guint kGiveWayMs = 1000;
 // A load that the page starts by itself this soon after its last load ended goes on with a chain
 // of its own navigations; the chain ended when the page stays put for as long.
 constexpr gint64 kChainGapMs = 500;
+// How fast the engine parses and lays out a document, at the least, on a slow or busy machine
+// (about 1.5 MB a second was measured on a quiet 2-core one).
+constexpr gint64 kParsedBytesPerMs = 500;
 
 std::string main_resource_type(WebKitWebView* view) {
     if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view))
@@ -118,6 +121,14 @@ std::string main_resource_type(WebKitWebView* view) {
             if (const char* mime = webkit_uri_response_get_mime_type(response))
                 return mime;
     return {};
+}
+
+// The size the main resource's response announced, 0 when it announced none.
+gint64 main_resource_length(WebKitWebView* view) {
+    if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view))
+        if (WebKitURIResponse* response = webkit_web_resource_get_response(resource))
+            return static_cast<gint64>(webkit_uri_response_get_content_length(response));
+    return 0;
 }
 
 } // namespace
@@ -152,6 +163,7 @@ struct ViewEvents {
                     return;
                 }
                 b.load_refused_ = false;
+                b.loading_bytes_ = 0;
                 if (!b.asked_uri_.empty())
                     b.asked_started_ = true;
                 // A load the page starts by itself right after its last one ended goes on
@@ -202,6 +214,7 @@ struct ViewEvents {
                 // Taken now: a later response that the engine hands to a download changes
                 // the main resource, not the document shown.
                 b.document_type_ = main_resource_type(view);
+                b.loading_bytes_ = main_resource_length(view);
                 b.channel_->document_replaced();
                 b.last_title_.clear();
                 ++b.documents_;
@@ -215,6 +228,8 @@ struct ViewEvents {
                     b.report_command_state(true);
                 break;
             case WEBKIT_LOAD_FINISHED: {
+                // Told by the page's process: it runs, whatever a call overdue meanwhile said.
+                b.channel_->process_ran();
                 if (std::exchange(b.load_refused_, false)) {
                     b.loading_uri_.clear();
                     if (b.requested_uri_.empty())
@@ -817,7 +832,10 @@ void WebBrowser::watch_load() {
             auto b = weak.lock();
             if (!b || !b->alive() || !b->Busy() || b->channel_->blocked())
                 return false;
-            b->channel_->send("return null;", "", {});
+            // The engine answers nothing while it parses and lays out a document, as it does
+            // while a script spins: a large document gets time in proportion to its size.
+            b->channel_->ask_alive(std::chrono::milliseconds(
+                settings().hang_bound_ms + b->loading_bytes_ / kParsedBytesPerMs));
             return true;
         },
         1000);

@@ -1,6 +1,6 @@
 // Runs inside every web process of the program. It lets the browser read the documents of all
 // frames of a page, of any origin, in one request: the browser's own script calls reach only the
-// top document. It answers two messages of the browser, which page scripts can neither see nor
+// top document. It answers these messages of the browser, which page scripts can neither see nor
 // send:
 //   "zelvane.tree" (s operation, s arguments): for every frame of the page, what our script
 //     library's frameReport gives, as one JSON array of {"frame": id, "report": ...};
@@ -9,7 +9,8 @@
 //     when the frame is gone;
 //   "zelvane.top" (s document, s operation, s arguments, s releases): what our script library's
 //     invokeNow gives in the page's top document, for a document where the engine refuses the
-//     browser's own scripts (a page served with "Content-Security-Policy: sandbox").
+//     browser's own scripts (a page served with "Content-Security-Policy: sandbox");
+//   "zelvane.alive": an empty answer, as soon as the process turns to its messages.
 // The engine reports only frames whose pages may run scripts (window-object-cleared); the top
 // frame is asked for directly, so that a sandboxed top document is read too.
 // Scripts run in the program's private script world, the one its other scripts use.
@@ -256,6 +257,8 @@ gboolean message_received(WebKitWebPage* page, WebKitUserMessage* message, gpoin
         const char* releases = nullptr;
         g_variant_get(parameters, "(&s&s&s&s)", &document, &operation, &arguments, &releases);
         answer = top_call(page, document, operation, arguments, releases);
+    } else if (g_str_equal(name, "zelvane.alive")) {
+        // Answered as soon as the process turns to its messages: it runs.
     } else {
         return FALSE;
     }

@@ -3,6 +3,7 @@
 // stays stuck on them, every wait ends, and the same failure is not raised over and over.
 
 #include "support/browser_fixture.h"
+#include "support/hang_bound.h"
 #include "support/page_script.h"
 #include "support/xdo.h"
 
@@ -189,6 +190,42 @@ TEST_F(HostilePageTest, PageThatSpinsWhileLoadingEndsItsWait) {
     EXPECT_TRUE(browser->Hung());
     load(server.url("/page_b.html"));
     EXPECT_EQ(document().text("title"), "Page B");
+}
+
+// The engine answers nothing while it parses and lays out a large document, as while a script
+// spins: such a page is not taken as hung while it loads, and a call made as its load ends (as
+// the window's handlers do) is answered.
+TEST_F(HostilePageTest, LargeDocumentIsNotTakenAsHungWhileItLoads) {
+    HangBound bound(500ms);
+    std::string big = "<!DOCTYPE html><title>Big</title><body>\n";
+    for (int i = 0; i < 50'000; ++i) {
+        const std::string n = std::to_string(i);
+        big += "<p>Paragraph " + n + " of a long page, and <a href=\"/l/" + n + "\">link " + n +
+               "</a>.</p>\n";
+    }
+    serve("/big.html", big);
+    std::string title;
+    std::string failure;
+    sigc::connection complete = browser->DocumentComplete.connect(
+        [&](platform::WebBrowser&, const platform::Dispatch&, const std::string&) {
+            try {
+                title = document().text("title");
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+        });
+    bool taken_as_hung = false;
+    browser->Navigate(server.url("/big.html"));
+    EXPECT_TRUE(run_until(
+        [&] {
+            taken_as_hung = taken_as_hung || browser->Hung();
+            return !title.empty() || !failure.empty();
+        },
+        120s));
+    complete.disconnect();
+    EXPECT_FALSE(taken_as_hung);
+    EXPECT_EQ(title, "Big");
+    EXPECT_EQ(failure, "");
 }
 
 // A page that opens dialogs without end: the dialog shows in its tab, calls fail instead of

@@ -96,6 +96,12 @@ public:
 
     // Sends a script without waiting; `then` learns whether the page ran it.
     void send(const char* body, const std::string& argument, std::function<void(bool)> then);
+    // Asks the page's process, without waiting, whether it still runs: unanswered for `bound`,
+    // the page is taken as hung until it answers.
+    void ask_alive(std::chrono::milliseconds bound);
+    // The page's process was heard from otherwise (it told of the end of a load): a call
+    // overdue before does not mean that it hangs now.
+    void process_ran();
 
     // For the answers of calls (not for callers).
     void overdue(int generation, unsigned long document);

@@ -245,6 +245,8 @@ private:
     std::string last_decided_uri_;
     // What the main resource of the shown document is: decides which interfaces it offers.
     std::string document_type_;
+    // The size of the document being loaded, as its response announced it (0: not announced).
+    gint64 loading_bytes_ = 0;
     // An address asked for that has not started loading yet, and the one being loaded.
     std::string requested_uri_;
     std::string loading_uri_;
