@@ -370,6 +370,11 @@ int main(int argc, char** argv) {
             with_lookups = false;
         else if (std::strcmp(argv[i], "--one") == 0 && i + 1 < argc)
             one = argv[++i];
+        else {
+            // A run takes minutes: a mistyped option must not start one.
+            std::cerr << "usage: bench_url_cache [--runs N] [--loads-only] [--one on|off]\n";
+            return 2;
+        }
     }
     return bench::run_gtk_bench(argc, argv, "bench_url_cache", [&] {
         if (!one.empty()) {
