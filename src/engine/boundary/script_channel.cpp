@@ -235,15 +235,22 @@ void ScriptChannel::send(const char* body, const std::string& argument,
 void ScriptChannel::ask_alive(std::chrono::milliseconds bound) {
     if (!view_)
         throw BrowserGone();
-    auto pending = std::make_shared<Pending>(weak_from_this(), *generation_, document_);
     // Our module answers it without running any script, so a page that refuses our scripts
     // answers it too.
-    webkit_web_view_send_message_to_page(view_, webkit_user_message_new("zelvane.alive", nullptr),
+    send_message("zelvane.alive", nullptr, bound);
+}
+
+std::shared_ptr<ScriptChannel::Pending>
+ScriptChannel::send_message(const char* name, GVariant* parameters,
+                            std::chrono::milliseconds hang_bound) {
+    auto pending = std::make_shared<Pending>(weak_from_this(), *generation_, document_);
+    webkit_web_view_send_message_to_page(view_, webkit_user_message_new(name, parameters),
                                          pending->cancellable.get(), finish_message,
                                          new std::shared_ptr<Pending>(pending));
     if (watch_hangs)
         pending->hang_watch =
-            g_timeout_add(static_cast<guint>(bound.count()), on_hang, pending.get());
+            g_timeout_add(static_cast<guint>(hang_bound.count()), on_hang, pending.get());
+    return pending;
 }
 
 void ScriptChannel::process_ran() {
@@ -276,12 +283,7 @@ std::string ScriptChannel::run_message(const char* name, GVariant* parameters,
         throw PageDidNotAnswer(page_name(), why_blocked());
     check_wait_allowed();
     auto self = shared_from_this();
-    auto pending = std::make_shared<Pending>(weak_from_this(), *generation_, document_);
-    webkit_web_view_send_message_to_page(view_, webkit_user_message_new(name, owned),
-                                         pending->cancellable.get(), finish_message,
-                                         new std::shared_ptr<Pending>(pending));
-    if (watch_hangs)
-        pending->hang_watch = g_timeout_add(hang_bound_ms(), on_hang, pending.get());
+    auto pending = send_message(name, owned, std::chrono::milliseconds(hang_bound_ms()));
     pending->sent_at = g_get_monotonic_time();
     try {
         return wait_for(pending, timeout).value_or("");

@@ -115,20 +115,10 @@ constexpr gint64 kChainGapMs = 500;
 // (about 1.5 MB a second was measured on a quiet 2-core one).
 constexpr gint64 kParsedBytesPerMs = 500;
 
-std::string main_resource_type(WebKitWebView* view) {
-    if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view))
-        if (WebKitURIResponse* response = webkit_web_resource_get_response(resource))
-            if (const char* mime = webkit_uri_response_get_mime_type(response))
-                return mime;
-    return {};
-}
-
-// The size the main resource's response announced, 0 when it announced none.
-gint64 main_resource_length(WebKitWebView* view) {
-    if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view))
-        if (WebKitURIResponse* response = webkit_web_resource_get_response(resource))
-            return static_cast<gint64>(webkit_uri_response_get_content_length(response));
-    return 0;
+// The response of the document shown or being loaded, if it has come.
+WebKitURIResponse* main_response(WebKitWebView* view) {
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+    return resource ? webkit_web_resource_get_response(resource) : nullptr;
 }
 
 } // namespace
@@ -213,8 +203,16 @@ struct ViewEvents {
                 b.loading_uri_.clear();
                 // Taken now: a later response that the engine hands to a download changes
                 // the main resource, not the document shown.
-                b.document_type_ = main_resource_type(view);
-                b.loading_bytes_ = main_resource_length(view);
+                if (WebKitURIResponse* response = main_response(view)) {
+                    const char* mime = webkit_uri_response_get_mime_type(response);
+                    b.document_type_ = mime ? mime : "";
+                    // What the response announced; 0 when it announced nothing.
+                    b.loading_bytes_ =
+                        static_cast<gint64>(webkit_uri_response_get_content_length(response));
+                } else {
+                    b.document_type_.clear();
+                    b.loading_bytes_ = 0;
+                }
                 b.channel_->document_replaced();
                 b.last_title_.clear();
                 ++b.documents_;

@@ -148,6 +148,10 @@ private:
     void install_library();
     std::shared_ptr<Pending> start(const char* body, const std::string& argument,
                                    bool may_take_long = false);
+    // Sends a message to our module without waiting; unanswered for hang_bound, the page is
+    // taken as hung.
+    std::shared_ptr<Pending> send_message(const char* name, GVariant* parameters,
+                                          std::chrono::milliseconds hang_bound);
     // The page named the document that answered.
     void answered_by(const std::string& page_document);
     // Another document shows (or none).
