@@ -56,8 +56,10 @@ std::string big_page() {
     std::string html = head("Big");
     for (int i = 0; i < kParagraphs; ++i) {
         const std::string n = std::to_string(i);
-        html += "<p>Paragraph " + n + " of a long page with words, and <a href=\"/l/" + n +
-                ".html\">link " + n + "</a>.</p>\n";
+        html.append("<p>Paragraph ")
+            .append(n)
+            .append(" of a long page with words, and <a href=\"/l/");
+        html.append(n).append(".html\">link ").append(n).append("</a>.</p>\n");
     }
     return html + "</body></html>\n";
 }

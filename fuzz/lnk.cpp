@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<std::string> target = platform::ParseShellLinkFile(bytes);
     if (target) {
         FUZZ_CHECK(platform::LooksLikeShellLinkFile(bytes));
-        FUZZ_CHECK(!target->empty());
-        FUZZ_CHECK(g_utf8_validate(target->data(), static_cast<gssize>(target->size()), nullptr));
+        const std::string& text = *target;
+        FUZZ_CHECK(!text.empty());
+        FUZZ_CHECK(g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr));
     }
 
     std::filesystem::path file = scratch().write("Shortcut.lnk", bytes);

@@ -72,13 +72,14 @@ std::optional<std::string> IniFile::Find(std::string_view section, std::string_v
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 const std::string& fallback) const {
-    std::optional<std::string> value = Find(section, key);
-    if (!value)
+    std::optional<std::string> found = Find(section, key);
+    if (!found)
         return fallback;
-    if (g_utf8_validate(value->data(), static_cast<gssize>(value->size()), nullptr))
-        return *value;
+    const std::string& value = *found;
+    if (g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr))
+        return value;
     gsize written = 0;
-    g_autofree char* utf8 = g_convert(value->data(), static_cast<gssize>(value->size()), "UTF-8",
+    g_autofree char* utf8 = g_convert(value.data(), static_cast<gssize>(value.size()), "UTF-8",
                                       "WINDOWS-1252", nullptr, &written, nullptr);
     return utf8 ? std::string(utf8, written) : fallback;
 }

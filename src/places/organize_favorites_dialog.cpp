@@ -9,6 +9,7 @@
 #include "places/bookmark_html.h"
 #include "places/favorites_files.h"
 
+#include <algorithm>
 #include <glib.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -91,13 +92,14 @@ void OrganizeFavoritesDialog::fill(const std::filesystem::path& folder,
         row[columns_.folder] = is_folder;
         return row;
     };
-    for (auto item = listing.favorites.rbegin(); item != listing.favorites.rend(); ++item)
-        add_row(*item, false);
-    for (auto sub = listing.folders.rbegin(); sub != listing.folders.rend(); ++sub) {
-        auto row = add_row(*sub, true);
-        if (depth < kDeepestFolder)
-            fill(*sub, &row.children(), depth + 1);
-    }
+    std::for_each(listing.favorites.rbegin(), listing.favorites.rend(),
+                  [&](const std::filesystem::path& item) { add_row(item, false); });
+    std::for_each(listing.folders.rbegin(), listing.folders.rend(),
+                  [&](const std::filesystem::path& sub) {
+                      auto row = add_row(sub, true);
+                      if (depth < kDeepestFolder)
+                          fill(sub, &row.children(), depth + 1);
+                  });
 }
 
 void OrganizeFavoritesDialog::Reload() {

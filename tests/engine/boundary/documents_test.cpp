@@ -125,7 +125,7 @@ TEST_F(FramesTest, OperationThatAnswersLaterIsRefusedInFrames) {
     FrameDocument top = document().frame_tree("whenComplete");
     std::function<void(const FrameDocument&)> check = [&](const FrameDocument& d) {
         try {
-            Json answer = d.answer();
+            const Json& answer = d.answer();
             ADD_FAILURE() << d.URL() << " answered " << answer.dump();
         } catch (const platform::ScriptError& e) {
             EXPECT_NE(std::string(e.what()).find("whenComplete"), std::string::npos) << e.what();

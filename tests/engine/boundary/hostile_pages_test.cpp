@@ -200,8 +200,8 @@ TEST_F(HostilePageTest, LargeDocumentIsNotTakenAsHungWhileItLoads) {
     std::string big = "<!DOCTYPE html><title>Big</title><body>\n";
     for (int i = 0; i < 50'000; ++i) {
         const std::string n = std::to_string(i);
-        big += "<p>Paragraph " + n + " of a long page, and <a href=\"/l/" + n + "\">link " + n +
-               "</a>.</p>\n";
+        big.append("<p>Paragraph ").append(n).append(" of a long page, and <a href=\"/l/");
+        big.append(n).append("\">link ").append(n).append("</a>.</p>\n");
     }
     serve("/big.html", big);
     std::string title;
