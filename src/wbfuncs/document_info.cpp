@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/user_message.h"
 #include "engine/scratch_document.h"
+#include "engine/script_channel.h"
 
 #include <cmath>
 
@@ -171,14 +172,17 @@ void GetDocumentPlainText(const BrowserPtr& browser, std::vector<std::string>& l
     const std::string text = GetDocumentSource(document) + "\r\n";
     try {
         platform::ScratchDocument scratch(*browser, bound);
+        // The engine parses and lays out the copy in one call: a large page takes in proportion.
+        const auto work = bound + platform::parse_allowance(text.size());
+        scratch.allow(work);
         platform::HTMLDocument copy = scratch.document();
         copy.set_designMode("on");
-        copy.wait_until_complete(bound);
+        copy.wait_until_complete(work);
         copy.write(text);
         // The engine keeps a written document loading until it is closed.
         copy.close();
         copy.set_designMode("off");
-        copy.wait_until_complete(bound);
+        copy.wait_until_complete(work);
         auto body = copy.body();
         if (!body)
             throw platform::ScriptError("'body' is null or not an object");

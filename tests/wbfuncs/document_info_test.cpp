@@ -141,9 +141,14 @@ TEST_F(DocumentInfoTest, PlainTextThatTakesTooLongIsToldOnceAndKeepsTheLines) {
         return Response{.body = "<!DOCTYPE html><link rel=stylesheet href=\"" +
                                 server.url("/style.css") + "\"><body>styled"};
     });
+    // The copy's view, with its web process, is made by a first use and kept for the next.
+    load(server.url("/docinfo/source_live.html"));
+    Lines lines;
+    wbfuncs::GetDocumentPlainText(browser, lines);
+    ASSERT_EQ(lines, Lines{"added"});
     load(server.url("/styled.html"));
     RecordedMessages messages;
-    Lines lines{"kept"};
+    lines = {"kept"};
     wbfuncs::GetDocumentPlainText(browser, lines, 500ms);
     EXPECT_EQ(lines, Lines{"kept"});
     EXPECT_EQ(messages.texts(), Lines{wbfuncs::kPlainTextFailed});

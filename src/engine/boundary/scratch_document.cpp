@@ -7,6 +7,7 @@
 #include "engine/offline_mode.h"
 #include "engine/web_view.h"
 
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -81,20 +82,31 @@ struct ScratchDocument::View {
 
     static void process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                    gpointer data) {
+        self(data).ended = true;
         self(data).channel->interrupt();
     }
+
+    bool ended = false;
 };
 
-ScratchDocument::ScratchDocument(const WebBrowser& owner, std::chrono::milliseconds bound)
-    : view_(std::make_unique<View>()) {
-    WebKitWebView* related = web_view_of(owner);
-    if (!related || quit_requested())
-        throw BrowserGone();
-    View& v = *view_;
+namespace {
+
+// The view kept between uses, ready or loading its blank document: a web process of its own
+// starts once, not on each copy. Never destroyed at exit: its process ends with ours.
+std::unique_ptr<ScratchDocument::View>& kept_view() {
+    static auto* kept = new std::unique_ptr<ScratchDocument::View>();
+    return *kept;
+}
+
+std::unique_ptr<ScratchDocument::View> make_view(WebKitWebContext* context) {
+    auto made = std::make_unique<ScratchDocument::View>();
+    ScratchDocument::View& v = *made;
     v.content = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
     v.offline.emplace(v.content.get());
-    // Related to the owner's view: no web process of its own to start.
-    GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+    // A web process of its own: a view related to the owner's would share its process, where
+    // the first call to a new page waits seconds behind a large document already there
+    // (measured: 1.5 to 4 s beside an 8.8 MB page, 45 ms alone).
+    GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                 "settings", scratch_settings(),
                                                 "user-content-manager", v.content.get(), nullptr));
     v.view = GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(widget));
@@ -105,34 +117,70 @@ ScratchDocument::ScratchDocument(const WebBrowser& owner, std::chrono::milliseco
     gtk_widget_show_all(v.window.get());
 
     v.channel = std::make_shared<ScriptChannel>(v.view.get());
-    v.channel->timeout = bound;
-    // No script of a page runs in it: a call that takes long is our own large work (a copy of
-    // megabytes laid out), bounded by `bound` alone.
+    // No script of a page runs in it: a call that takes long is our own large work.
     v.channel->watch_hangs = false;
+    auto connect = [&](const char* signal, GCallback callback) {
+        v.handlers.push_back(SignalHandler::connect(v.view.get(), signal, callback, &v));
+    };
+    connect("decide-policy", G_CALLBACK(ScratchDocument::View::decide_policy));
+    connect("load-changed", G_CALLBACK(ScratchDocument::View::load_changed));
+    connect("web-process-terminated", G_CALLBACK(ScratchDocument::View::process_terminated));
+    webkit_web_view_load_uri(v.view.get(), kBlank);
+    return made;
+}
+
+// Drops the copy that was written: its memory goes, and the next use finds a blank document.
+void load_blank(ScratchDocument::View& v) {
+    v.loaded = false;
+    webkit_web_view_load_uri(v.view.get(), kBlank);
+}
+
+} // namespace
+
+ScratchDocument::ScratchDocument(const WebBrowser& owner, std::chrono::milliseconds bound) {
+    WebKitWebView* served_view = web_view_of(owner);
+    if (!served_view || quit_requested())
+        throw BrowserGone();
+    WebKitWebContext* context = webkit_web_view_get_context(served_view);
+    auto& kept = kept_view();
+    if (kept && !kept->ended && webkit_web_view_get_context(kept->view.get()) == context)
+        view_ = std::move(kept);
+    else
+        view_ = make_view(context);
+    kept.reset();
+    View& v = *view_;
+    v.channel->timeout = bound;
     std::weak_ptr<const WebBrowser> served = owner.weak_from_this();
     v.channel->served_gone = [served] {
         auto browser = served.lock();
         return !browser || !browser->alive();
     };
-    auto connect = [&](const char* signal, GCallback callback) {
-        v.handlers.push_back(SignalHandler::connect(v.view.get(), signal, callback, &v));
-    };
-    connect("decide-policy", G_CALLBACK(View::decide_policy));
-    connect("load-changed", G_CALLBACK(View::load_changed));
-    connect("web-process-terminated", G_CALLBACK(View::process_terminated));
-    webkit_web_view_load_uri(v.view.get(), kBlank);
 
-    wait_until([&] { return v.loaded || v.channel->served_gone(); }, bound);
+    wait_until([&] { return v.loaded || v.ended || v.channel->served_gone(); }, bound);
     if (quit_requested() || v.channel->served_gone())
         throw BrowserGone();
     if (!v.loaded)
         throw PageDidNotAnswer();
 }
 
-ScratchDocument::~ScratchDocument() = default;
+ScratchDocument::~ScratchDocument() {
+    // Kept for the next copy unless another use kept one meanwhile, or it cannot serve again;
+    // after a failed use it may still be busy with the copy.
+    View& v = *view_;
+    if (std::uncaught_exceptions() > 0 || v.ended || quit_requested() || kept_view() ||
+        !v.channel->alive())
+        return;
+    v.channel->served_gone = nullptr;
+    load_blank(v);
+    kept_view() = std::move(view_);
+}
 
 HTMLDocument ScratchDocument::document() const {
     return HTMLDocument(view_->channel);
+}
+
+void ScratchDocument::allow(std::chrono::milliseconds bound) {
+    view_->channel->timeout = bound;
 }
 
 } // namespace platform

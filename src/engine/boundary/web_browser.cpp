@@ -111,9 +111,6 @@ constexpr guint kGiveWayMs = 1000;
 // A load that the page starts by itself this soon after its last load ended goes on with a chain
 // of its own navigations; the chain ended when the page stays put for as long.
 constexpr gint64 kChainGapMs = 500;
-// How fast the engine parses and lays out a document, at the least, on a slow or busy machine
-// (about 1.5 MB a second was measured on a quiet 2-core one).
-constexpr gint64 kParsedBytesPerMs = 500;
 
 // The response of the document shown or being loaded, if it has come.
 WebKitURIResponse* main_response(WebKitWebView* view) {
@@ -832,8 +829,8 @@ void WebBrowser::watch_load() {
                 return false;
             // The engine answers nothing while it parses and lays out a document, as it does
             // while a script spins: a large document gets time in proportion to its size.
-            b->channel_->ask_alive(std::chrono::milliseconds(
-                settings().hang_bound_ms + b->loading_bytes_ / kParsedBytesPerMs));
+            b->channel_->ask_alive(std::chrono::milliseconds(settings().hang_bound_ms) +
+                                   parse_allowance(static_cast<std::size_t>(b->loading_bytes_)));
             return true;
         },
         1000);

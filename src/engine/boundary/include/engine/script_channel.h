@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,13 @@
 typedef struct _WebKitWebView WebKitWebView; // NOLINT(bugprone-reserved-identifier): WebKit's name
 
 namespace platform {
+
+// The time beyond a fixed bound that the engine may take to parse and lay out a document of
+// `bytes`: about 1.5 MB a second was measured on a quiet 2-core machine, and a third of that is
+// allowed for a slow or busy one.
+inline std::chrono::milliseconds parse_allowance(std::size_t bytes) {
+    return std::chrono::milliseconds(bytes / 500);
+}
 
 // Synchronous calls into one web view's document, in our private script world. A call sends one
 // script and sleeps in the main loop until the answer comes; it ends early, with an error, when
