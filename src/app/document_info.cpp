@@ -2,11 +2,14 @@
 #include "app/main_window.h"
 #include "app/object_view.h"
 
+#include "base/main_loop.h"
 #include "wbfuncs/document_info.h"
 #include "wbfuncs/url_cache.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/clipboard.h>
 
+#include <cstddef>
 #include <exception>
 
 namespace {
@@ -17,13 +20,51 @@ Glib::ustring displayable(const std::string& text) {
     return valid;
 }
 
-// Shows lines in a list, drawn once: the model is detached while it is filled.
+// Lines added to a list between two turns of the main loop: some 30 ms of work.
+constexpr std::size_t kLinesPerSlice = 10'000;
+
+// The number of the latest fill of a list: one begun while another yields makes that one stop.
+GQuark fill_key() {
+    static const GQuark key = g_quark_from_static_string("zelvane-fill");
+    return key;
+}
+
+unsigned latest_fill(Gtk::TreeView& view) {
+    return GPOINTER_TO_UINT(g_object_get_qdata(G_OBJECT(view.gobj()), fill_key()));
+}
+
+unsigned next_fill(Gtk::TreeView& view) {
+    const unsigned fill = latest_fill(view) + 1;
+    g_object_set_qdata(G_OBJECT(view.gobj()), fill_key(), GUINT_TO_POINTER(fill));
+    return fill;
+}
+
+// Shows lines in a list, drawn once: the model is detached while it is filled. A long list is
+// filled in slices, between which the window repaints and takes input (100,000 links froze it
+// for 0.3 s in the fill alone).
 void show_lines(Gtk::TreeView& view, const Glib::RefPtr<Gtk::ListStore>& store,
                 const std::vector<std::string>& lines) {
+    const unsigned fill = next_fill(view);
     view.unset_model();
     store->clear();
-    for (const std::string& line : lines)
-        store->append()->set_value(0, displayable(line));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0 && i % kLinesPerSlice == 0) {
+            bool turned = false;
+            // At the priority of input and the engine's own work: an idle call waited for
+            // seconds behind them.
+            auto turn = Glib::signal_timeout().connect(
+                [&turned] {
+                    turned = true;
+                    return false;
+                },
+                0);
+            platform::wait_until([&turned] { return turned; });
+            turn.disconnect();
+            if (latest_fill(view) != fill || platform::quit_requested())
+                return;
+        }
+        store->append()->set_value(0, displayable(lines[i]));
+    }
     view.set_model(store);
 }
 

@@ -101,6 +101,35 @@ TEST_F(DocumentInfoTest, AClosedTabLeavesTheViewsAsTheyWere) {
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
+TEST_F(DocumentInfoTest, ALongListFilledAgainMeanwhileShowsEachLineOnce) {
+    // Long enough to be filled in slices, between which the window takes events.
+    constexpr int kLinks = 25'000;
+    std::string page = "<!DOCTYPE html><body>";
+    for (int i = 0; i < kLinks; ++i)
+        page.append("<a href=\"/l").append(std::to_string(i)).append("\">l</a>");
+    server.route("/many.html", [&](const Request&) { return Response{.body = page}; });
+    load(main_browser(), server.url("/many.html"));
+    show_document_info();
+    // The view is refreshed again while its first fill is under way.
+    auto* store = widget<Gtk::ListStore>("LbLinksStore");
+    bool refreshed = false;
+    auto inserted = store->signal_row_inserted().connect([&](const Gtk::TreePath& path,
+                                                             const Gtk::TreeIter&) {
+        if (!refreshed && path[0] == 9'999) {
+            refreshed = true;
+            Glib::signal_timeout().connect_once([this] { window->PageControlInfosChange(); }, 0);
+        }
+    });
+    infos().set_current_page(2);
+    inserted.disconnect();
+    ASSERT_TRUE(refreshed);
+    const auto shown = rows("LbLinksStore");
+    ASSERT_EQ(shown.size(), std::size_t{kLinks});
+    EXPECT_EQ(shown.back(), server.url("/l24999"));
+    EXPECT_EQ(widget<Gtk::TreeView>("LbLinks")->get_model()->gobj(), GTK_TREE_MODEL(store->gobj()));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 TEST_F(DocumentInfoTest, ControlCCopiesTheSelectedLines) {
     load(main_browser(), server.url("/dump.html"));
     show_document_info();
