@@ -16,6 +16,7 @@
 #include "support/window_access.h"
 #include "wbfuncs/url_cache.h"
 
+#include <gtkmm/entry.h>
 #include <gtkmm/main.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/widget.h>
@@ -38,6 +39,7 @@ constexpr int kRuns = 7;
 constexpr double kRatioTarget = 2.0;
 constexpr double kViewTargetMs = 1000;
 constexpr double kLookupTargetUs = 50;
+constexpr double kFilterTargetMs = 50; // a keystroke in the filter of the heavy page's links
 // The page that every timed switch starts from (Source for its own): it reads one list of twenty
 // addresses.
 constexpr int kRestingPage = 3;
@@ -183,6 +185,40 @@ int run() {
                     answer);
         std::fflush(stdout);
     }
+    // Typing into the Links view's filter, a key at a time, then clearing it: each keystroke
+    // from the text changed to the list drawn.
+    infos.set_current_page(2);
+    testing_support::run_for(300ms);
+    auto& links = *MainWindowTestAccess::find<Gtk::Widget>(*window, "LbLinks");
+    auto& filter = *MainWindowTestAccess::find<Gtk::Entry>(*window, "LbLinksFilter");
+    std::vector<double> keystrokes;
+    for (int i = 0; i < kRuns; ++i) {
+        for (const char* text : {"l", "li", "lin", "link", "link/", "link/7", "link/77", ""}) {
+            bool drawn = false;
+            sigc::connection draw = links.signal_draw().connect(
+                [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
+                    drawn = true;
+                    return false;
+                },
+                true);
+            const auto start = Clock::now();
+            filter.set_text(text);
+            const bool done = testing_support::run_until([&] { return drawn; }, 10s);
+            keystrokes.push_back(ms_since(start));
+            draw.disconnect();
+            if (!done)
+                throw std::runtime_error("the filtered list was never drawn");
+        }
+    }
+    const double filter_p50 = bench::percentile(keystrokes, 0.5);
+    const double filter_max = bench::percentile(keystrokes, 1.0);
+    const bool filter_met = filter_max < kFilterTargetMs;
+    missed = missed || !filter_met;
+    std::printf("\nLinks' filter, %zu keystrokes over %d links: %.1f ms median, %.1f ms max "
+                "(target < %.0f ms) %s\n",
+                keystrokes.size(), bench::kHeavyLinks, filter_p50, filter_max, kFilterTargetMs,
+                filter_met ? "ok" : "MISSED");
+
     const double lookup_p50 = bench::percentile(lookups, 0.5);
     const double lookup_p90 = bench::percentile(lookups, 0.9);
     const bool lookups_met = lookup_p90 < kLookupTargetUs && found == bench::kHeavyImages;

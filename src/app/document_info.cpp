@@ -1,4 +1,5 @@
 #include "app/document_views.h"
+#include "app/list_filter.h"
 #include "app/main_window.h"
 #include "app/object_view.h"
 
@@ -42,10 +43,11 @@ unsigned next_fill(Gtk::TreeView& view) {
 // Shows lines in a list, drawn once: the model is detached while it is filled. A long list is
 // filled in slices, between which the window repaints and takes input (100,000 links froze it
 // for 0.3 s in the fill alone).
-void show_lines(Gtk::TreeView& view, const Glib::RefPtr<Gtk::ListStore>& store,
-                const std::vector<std::string>& lines) {
+void show_lines(ListFilter& list, const std::vector<std::string>& lines) {
+    Gtk::TreeView& view = list.view();
+    const Glib::RefPtr<Gtk::ListStore>& store = list.store();
     const unsigned fill = next_fill(view);
-    view.unset_model();
+    list.detach();
     store->clear();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0 && i % kLinesPerSlice == 0) {
@@ -65,7 +67,7 @@ void show_lines(Gtk::TreeView& view, const Glib::RefPtr<Gtk::ListStore>& store,
         }
         store->append()->set_value(0, displayable(lines[i]));
     }
-    view.set_model(store);
+    list.attach();
 }
 
 // The source as its text box shows it: a CR LF, and the CR CR LF that the source's line-end
@@ -148,6 +150,18 @@ void TfrmMyBrowser::BuildDocumentInfo() {
     Glib::RefPtr<Gtk::TreeStore> tree_store;
     store("TreeView1Store", tree_store);
     object_view_ = std::make_unique<ObjectView>(*TreeView1, tree_store);
+    auto filter = [&](Gtk::TreeView* list, const Glib::RefPtr<Gtk::ListStore>& list_store,
+                      const std::string& name) {
+        Gtk::SearchEntry* entry = nullptr;
+        Gtk::Label* count = nullptr;
+        widget((name + "Filter").c_str(), entry);
+        widget((name + "FilterCount").c_str(), count);
+        return std::make_unique<ListFilter>(*list, list_store, *entry, *count);
+    };
+    links_filter_ = filter(LbLinks, LbLinksStore, "LbLinks");
+    frames_filter_ = filter(LbFrames, LbFramesStore, "LbFrames");
+    images_filter_ = filter(lbImages, lbImagesStore, "lbImages");
+    fields_filter_ = filter(LbFields, LbFieldsStore, "LbFields");
     for (Gtk::TreeView* list : {LbLinks, LbFrames, lbImages, LbFields})
         wire_copy(*list, 0);
     wire_copy(*TreeView1, 1);
@@ -175,15 +189,14 @@ void TfrmMyBrowser::PageControlInfosChange(int page) {
         return;
     std::vector<std::string> lines;
     // The list shows what the collector gathered, also when it failed part way.
-    auto fill = [&lines](Gtk::TreeView& view, const Glib::RefPtr<Gtk::ListStore>& store,
-                         const std::function<void()>& collect) {
+    auto fill = [&lines](ListFilter& list, const std::function<void()>& collect) {
         try {
             collect();
         } catch (...) {
-            show_lines(view, store, lines);
+            show_lines(list, lines);
             throw;
         }
-        show_lines(view, store, lines);
+        show_lines(list, lines);
     };
     switch (page) {
     case 0:
@@ -200,17 +213,17 @@ void TfrmMyBrowser::PageControlInfosChange(int page) {
         }
         break;
     case 2:
-        fill(*LbLinks, LbLinksStore, [&] { wbfuncs::GetDocumentLinks(browser, lines); });
+        fill(*links_filter_, [&] { wbfuncs::GetDocumentLinks(browser, lines); });
         break;
     case 3:
-        fill(*LbFrames, LbFramesStore, [&] { ListFrames(browser, lines); });
+        fill(*frames_filter_, [&] { ListFrames(browser, lines); });
         break;
     case 4:
-        fill(*lbImages, lbImagesStore,
+        fill(*images_filter_,
              [&] { wbfuncs::GetDocumentImages(browser, lines, wbfuncs::FindInUrlCache); });
         break;
     case 5:
-        fill(*LbFields, LbFieldsStore, [&] { wbfuncs::GetDocumentFields(browser, lines); });
+        fill(*fields_filter_, [&] { wbfuncs::GetDocumentFields(browser, lines); });
         break;
     case 6:
         wbfuncs::FillObjectTree(*object_view_, browser);

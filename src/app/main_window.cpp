@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/list_filter.h"
 #include "app/message_box.h"
 #include "app/object_view.h"
 

@@ -1,7 +1,9 @@
 // The Document Info tab: which page of the panel is refreshed, from which browser, into which
 // view, and what a user can take out of the views.
 
+#include "app/list_filter.h"
 #include "app_fixture.h"
+#include "support/hang_bound.h"
 #include "support/xdo.h"
 
 #include <gtkmm/clipboard.h>
@@ -102,7 +104,9 @@ TEST_F(DocumentInfoTest, AClosedTabLeavesTheViewsAsTheyWere) {
 }
 
 TEST_F(DocumentInfoTest, ALongListFilledAgainMeanwhileShowsEachLineOnce) {
-    // Long enough to be filled in slices, between which the window takes events.
+    // Long enough to be filled in slices, between which the window takes events. Collecting
+    // them may take seconds on a busy machine: that is no hang here.
+    HangBound bound(30s);
     constexpr int kLinks = 25'000;
     std::string page = "<!DOCTYPE html><body>";
     for (int i = 0; i < kLinks; ++i)
@@ -126,7 +130,77 @@ TEST_F(DocumentInfoTest, ALongListFilledAgainMeanwhileShowsEachLineOnce) {
     const auto shown = rows("LbLinksStore");
     ASSERT_EQ(shown.size(), std::size_t{kLinks});
     EXPECT_EQ(shown.back(), server.url("/l24999"));
-    EXPECT_EQ(widget<Gtk::TreeView>("LbLinks")->get_model()->gobj(), GTK_TREE_MODEL(store->gobj()));
+    EXPECT_EQ(widget<Gtk::TreeView>("LbLinks")->get_model()->children().size(),
+              std::size_t{kLinks});
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST(ListFilterMatch, IgnoresLetterCaseInAnyScript) {
+    struct Case {
+        const char* line;
+        const char* typed;
+        bool kept;
+    } cases[] = {
+        {"http://Example.COM/Path", "example.com/p", true},
+        {"http://example.com/path", "EXAMPLE", true},
+        {"http://example.com/path", "", true},
+        {"http://example.com/path", "paths", false},
+        {"Žluťoučký KŮŇ", "kůň", true},
+        {"http://example.com/ŽLUŤ", "žluť", true},
+        {"http://example.com/ŽLUŤ", "Z", false}, // no accent folding: Ž is not Z
+        {"STRASSE", "straße", true},             // Unicode folds ß to ss
+        {"Straße", "STRASSE", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(contains_ignoring_case(c.line, fold_case(c.typed)), c.kept)
+            << c.line << " / " << c.typed;
+}
+
+TEST_F(DocumentInfoTest, TheFilterKeepsTheLinesThatContainTheTextTyped) {
+    load(main_browser(), server.url("/dump.html"));
+    show_document_info();
+    infos().set_current_page(2);
+    auto* links = widget<Gtk::TreeView>("LbLinks");
+    auto* filter = widget<Gtk::SearchEntry>("LbLinksFilter");
+    auto* count = widget<Gtk::Label>("LbLinksFilterCount");
+    auto shown = [&] {
+        std::vector<std::string> lines;
+        links->get_model()->foreach_iter([&](const Gtk::TreeIter& row) {
+            Glib::ustring text;
+            row->get_value(0, text);
+            lines.push_back(text);
+            return false;
+        });
+        return lines;
+    };
+    // The links of the page, then those of its frame.
+    const std::vector<std::string> all{server.url("/page_a.html"), "http://example.invalid/x",
+                                       server.url("/page_c.html")};
+    ASSERT_EQ(shown(), all);
+    EXPECT_EQ(count->get_text(), "3 of 3");
+
+    // Typed as a user does, in letters of the other case.
+    ASSERT_TRUE(xdo::focus(window->gobj()));
+    filter->grab_focus();
+    xdo::type("INVALID");
+    EXPECT_EQ(shown(), std::vector<std::string>{"http://example.invalid/x"});
+    EXPECT_EQ(count->get_text(), "1 of 3");
+    // The list's own lines stay whole: copying and --dump see them all.
+    EXPECT_EQ(rows("LbLinksStore"), all);
+
+    // The text stays and filters the lines of the next page.
+    user_switch_to(0);
+    load(main_browser(), server.url("/page_b.html"));
+    show_document_info();
+    ASSERT_EQ(infos().get_current_page(), 2);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(count->get_text(), "0 of 1");
+
+    filter->grab_focus();
+    xdo::key("Escape");
+    EXPECT_EQ(filter->get_text(), "");
+    EXPECT_EQ(shown(), std::vector<std::string>{server.url("/page_c.html")});
+    EXPECT_EQ(count->get_text(), "1 of 1");
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

@@ -21,6 +21,7 @@
 
 // The one main window: its layout comes from the resources; its handlers live in files by concern
 // (tabs, navigation, browser events, message filter, ...).
+class ListFilter;
 class ObjectView;
 
 // The event log's line after the last frame load that a page's browser reports.
@@ -244,6 +245,8 @@ private:
     Glib::RefPtr<Gtk::ListStore> lbImagesStore;
     Glib::RefPtr<Gtk::ListStore> LbFieldsStore;
     std::unique_ptr<ObjectView> object_view_;
+    // The filter fields of the Links, Frames, Images and Fields lists.
+    std::unique_ptr<ListFilter> links_filter_, frames_filter_, images_filter_, fields_filter_;
     // What the Plain Text view shows; kept when the text cannot be made.
     std::vector<std::string> plain_text_lines_;
     Gtk::TreeView* lvEventLog = nullptr;
