@@ -8,6 +8,7 @@
 #include "base/settings.h"
 #include "base/user_message.h"
 #include "dialogs/dialog_commands.h"
+#include "engine/scratch_document.h"
 
 TfrmMyBrowser* frmMyBrowser = nullptr;
 
@@ -271,6 +272,7 @@ void TfrmMyBrowser::FormDestroy() {
     for (auto& [page, browser] : browsers_)
         browser->Close();
     browsers_.clear();
+    platform::ScratchDocument::close_kept();
     FLastBrowser.reset();
 }
 

@@ -92,7 +92,8 @@ struct ScratchDocument::View {
 namespace {
 
 // The view kept between uses, ready or loading its blank document: a web process of its own
-// starts once, not on each copy. Never destroyed at exit: its process ends with ours.
+// starts once, not on each copy. Closed with the window (close_kept); a view kept by a program
+// without one is left to end with the program.
 std::unique_ptr<ScratchDocument::View>& kept_view() {
     static auto* kept = new std::unique_ptr<ScratchDocument::View>();
     return *kept;
@@ -177,6 +178,10 @@ ScratchDocument::~ScratchDocument() {
 
 HTMLDocument ScratchDocument::document() const {
     return HTMLDocument(view_->channel);
+}
+
+void ScratchDocument::close_kept() {
+    kept_view().reset();
 }
 
 void ScratchDocument::allow(std::chrono::milliseconds bound) {

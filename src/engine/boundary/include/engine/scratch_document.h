@@ -26,6 +26,9 @@ public:
     HTMLDocument document() const;
     // Each later call may take this long (our own large work: a copy of megabytes laid out).
     void allow(std::chrono::milliseconds bound);
+    // Closes the view kept between uses, so that its web process does not outlive the window
+    // (a process busy with a large copy would go on for seconds after the program).
+    static void close_kept();
 
     // The hidden view and its state (the implementation's).
     struct View;
