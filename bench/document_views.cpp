@@ -193,22 +193,9 @@ int run() {
     auto& filter = *MainWindowTestAccess::find<Gtk::Entry>(*window, "LbLinksFilter");
     std::vector<double> keystrokes;
     for (int i = 0; i < kRuns; ++i) {
-        for (const char* text : {"l", "li", "lin", "link", "link/", "link/7", "link/77", ""}) {
-            bool drawn = false;
-            sigc::connection draw = links.signal_draw().connect(
-                [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
-                    drawn = true;
-                    return false;
-                },
-                true);
-            const auto start = Clock::now();
-            filter.set_text(text);
-            const bool done = testing_support::run_until([&] { return drawn; }, 10s);
-            keystrokes.push_back(ms_since(start));
-            draw.disconnect();
-            if (!done)
-                throw std::runtime_error("the filtered list was never drawn");
-        }
+        for (const char* text : {"l", "li", "lin", "link", "link/", "link/7", "link/77", ""})
+            keystrokes.push_back(bench::time_to_drawn(
+                links, [&] { filter.set_text(text); }, 10s));
     }
     const double filter_p50 = bench::percentile(keystrokes, 0.5);
     const double filter_max = bench::percentile(keystrokes, 1.0);

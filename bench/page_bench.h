@@ -9,6 +9,7 @@
 #include <gtkmm/widget.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -35,10 +36,10 @@ inline double load_page(platform::WebBrowser& browser, const std::string& url,
     return ms_since(start);
 }
 
-// Selects the notebook's page and waits until its control has been drawn; gives the
+// Does what `act` does and waits until the control has been drawn after it; gives the
 // milliseconds.
-inline double time_view(Gtk::Notebook& infos, Gtk::Widget& control, int page,
-                        std::chrono::milliseconds bound) {
+inline double time_to_drawn(Gtk::Widget& control, const std::function<void()>& act,
+                            std::chrono::milliseconds bound) {
     bool drawn = false;
     sigc::connection draw = control.signal_draw().connect(
         [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
@@ -47,13 +48,21 @@ inline double time_view(Gtk::Notebook& infos, Gtk::Widget& control, int page,
         },
         true);
     const auto start = Clock::now();
-    infos.set_current_page(page);
+    act();
     const bool done = testing_support::run_until([&] { return drawn; }, bound);
     const double ms = ms_since(start);
     draw.disconnect();
     if (!done)
-        throw std::runtime_error("the view was never drawn");
+        throw std::runtime_error("the control was never drawn");
     return ms;
+}
+
+// Selects the notebook's page and waits until its control has been drawn; gives the
+// milliseconds.
+inline double time_view(Gtk::Notebook& infos, Gtk::Widget& control, int page,
+                        std::chrono::milliseconds bound) {
+    return time_to_drawn(
+        control, [&] { infos.set_current_page(page); }, bound);
 }
 
 } // namespace bench
