@@ -59,7 +59,9 @@ TEST_F(AppTest, VisitedPageIsInTheHistoryMenu) {
         return main_browser()->LocationURL() == server.url("/page_a.html") &&
                !main_browser()->Busy();
     }));
-    EXPECT_EQ(menu.Entries().size(), 1u); // rebuilt: only "Today" again
+    // Rebuilt once the main loop is idle (a busy machine may load the page first): only "Today"
+    // again.
+    EXPECT_TRUE(run_until([&] { return menu.Entries().size() == 1u; })) << menu.Entries().size();
 }
 
 TEST_F(AppTest, ControlDFilesTheActivePage) {
