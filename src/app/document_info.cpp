@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -103,6 +105,22 @@ void copy_selected_lines(Gtk::TreeView& view, int text_column) {
         Gtk::Clipboard::get()->set_text(text);
 }
 
+// The address a line of Links, Frames or Images names, if it names one: a picture's line
+// "--url  :ADDRESS", or a line that is an address (not a note, nor a picture's local copy).
+std::optional<std::string> address_of_line(std::string_view line) {
+    constexpr std::string_view picture = "--url  :";
+    if (line.substr(0, picture.size()) == picture)
+        line.remove_prefix(picture.size());
+    if (line.empty() || line.front() == '[' || line.substr(0, 2) == "--")
+        return std::nullopt;
+    // Pages to show, not scripts to run (a link's "javascript:" address).
+    g_autofree char* scheme = g_uri_parse_scheme(std::string(line).c_str());
+    for (const char* shown : {"http", "https", "file", "ftp"})
+        if (scheme && g_ascii_strcasecmp(scheme, shown) == 0)
+            return std::string(line);
+    return std::nullopt;
+}
+
 void wire_copy(Gtk::TreeView& view, int text_column) {
     view.signal_key_press_event().connect(
         [&view, text_column](GdkEventKey* event) {
@@ -164,6 +182,15 @@ void TfrmMyBrowser::BuildDocumentInfo() {
     fields_filter_ = filter(LbFields, LbFieldsStore, "LbFields");
     for (Gtk::TreeView* list : {LbLinks, LbFrames, lbImages, LbFields})
         wire_copy(*list, 0);
+    // Double-click or Enter on an address of Links, Frames or Images opens it in a new tab.
+    for (Gtk::TreeView* list : {LbLinks, LbFrames, lbImages})
+        list->signal_row_activated().connect(
+            [this, list](const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn*) {
+                Glib::ustring line;
+                list->get_model()->get_iter(path)->get_value(0, line);
+                if (auto address = address_of_line(line.raw()))
+                    CreateBrowserTab(*address, *address);
+            });
     wire_copy(*TreeView1, 1);
 
     PageControlInfos = infos;

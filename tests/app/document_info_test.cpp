@@ -204,6 +204,30 @@ TEST_F(DocumentInfoTest, TheFilterKeepsTheLinesThatContainTheTextTyped) {
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
+TEST_F(DocumentInfoTest, EnterOnALineOpensItsAddressInANewTab) {
+    load(main_browser(), server.url("/dump.html"));
+    show_document_info();
+    const int tabs = tab_count();
+    // A picture's local copy is no address to open: nothing happens.
+    infos().set_current_page(4);
+    auto* images = widget<Gtk::TreeView>("lbImages");
+    images->row_activated(Gtk::TreePath("1"), *images->get_column(0));
+    EXPECT_EQ(tab_count(), tabs);
+
+    infos().set_current_page(2);
+    auto* links = widget<Gtk::TreeView>("LbLinks");
+    ASSERT_TRUE(xdo::focus(window->gobj()));
+    links->grab_focus();
+    links->set_cursor(Gtk::TreePath("0"));
+    xdo::key("Return");
+    ASSERT_TRUE(run_until([&] { return tab_count() == tabs + 1; }));
+    auto opened =
+        window->BrowserOfPage(widget<Gtk::Notebook>("PageControl")->get_nth_page(active_index()));
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(run_until([&] { return opened->LocationURL() == server.url("/page_a.html"); }));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 TEST_F(DocumentInfoTest, ControlCCopiesTheSelectedLines) {
     load(main_browser(), server.url("/dump.html"));
     show_document_info();
