@@ -26,30 +26,12 @@ Glib::ustring displayable(const std::string& text) {
 // Lines added to a list between two turns of the main loop: some 30 ms of work.
 constexpr std::size_t kLinesPerSlice = 10'000;
 
-// The number of the latest fill of a list: one begun while another yields makes that one stop.
-GQuark fill_key() {
-    static const GQuark key = g_quark_from_static_string("zelvane-fill");
-    return key;
-}
-
-unsigned latest_fill(Gtk::TreeView& view) {
-    return GPOINTER_TO_UINT(g_object_get_qdata(G_OBJECT(view.gobj()), fill_key()));
-}
-
-unsigned next_fill(Gtk::TreeView& view) {
-    const unsigned fill = latest_fill(view) + 1;
-    g_object_set_qdata(G_OBJECT(view.gobj()), fill_key(), GUINT_TO_POINTER(fill));
-    return fill;
-}
-
 // Shows lines in a list, drawn once: the model is detached while it is filled. A long list is
 // filled in slices, between which the window repaints and takes input (100,000 links froze it
 // for 0.3 s in the fill alone).
 void show_lines(ListFilter& list, const std::vector<std::string>& lines) {
-    Gtk::TreeView& view = list.view();
     const Glib::RefPtr<Gtk::ListStore>& store = list.store();
-    const unsigned fill = next_fill(view);
-    list.detach();
+    const unsigned fill = list.detach();
     store->clear();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0 && i % kLinesPerSlice == 0) {
@@ -64,7 +46,7 @@ void show_lines(ListFilter& list, const std::vector<std::string>& lines) {
                 0);
             platform::wait_until([&turned] { return turned; });
             turn.disconnect();
-            if (latest_fill(view) != fill || platform::quit_requested())
+            if (!list.is_latest_fill(fill) || platform::quit_requested())
                 return;
         }
         store->append()->set_value(0, displayable(lines[i]));

@@ -50,9 +50,10 @@ ListFilter::~ListFilter() {
     detach();
 }
 
-void ListFilter::detach() {
+unsigned ListFilter::detach() {
     view_.unset_model();
     filter_.reset();
+    return ++fills_;
 }
 
 void ListFilter::attach() {

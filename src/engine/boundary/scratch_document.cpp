@@ -130,12 +130,6 @@ std::unique_ptr<ScratchDocument::View> make_view(WebKitWebContext* context) {
     return made;
 }
 
-// Drops the copy that was written: its memory goes, and the next use finds a blank document.
-void load_blank(ScratchDocument::View& v) {
-    v.loaded = false;
-    webkit_web_view_load_uri(v.view.get(), kBlank);
-}
-
 } // namespace
 
 ScratchDocument::ScratchDocument(const WebBrowser& owner, std::chrono::milliseconds bound) {
@@ -172,7 +166,9 @@ ScratchDocument::~ScratchDocument() {
         !v.channel->alive())
         return;
     v.channel->served_gone = nullptr;
-    load_blank(v);
+    // The copy that was written goes, with its memory; the next use finds a blank document.
+    v.loaded = false;
+    webkit_web_view_load_uri(v.view.get(), kBlank);
     kept_view() = std::move(view_);
 }
 

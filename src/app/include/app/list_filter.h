@@ -29,12 +29,14 @@ public:
     ListFilter& operator=(const ListFilter&) = delete;
 
     // Before the list is filled anew: the view shows nothing and nothing follows the store, so
-    // that each line added costs no more than the store's own work.
-    void detach();
+    // that each line added costs no more than the store's own work. Gives the fill's number.
+    unsigned detach();
+    // Whether no fill began after this one (a fill that yields to the main loop may be
+    // overtaken by another, and then stops).
+    bool is_latest_fill(unsigned fill) const { return fill == fills_; }
     // After: the view shows the store's lines through the filter.
     void attach();
 
-    Gtk::TreeView& view() { return view_; }
     const Glib::RefPtr<Gtk::ListStore>& store() const { return store_; }
 
 private:
@@ -48,4 +50,5 @@ private:
     Gtk::Label& count_;
     Glib::RefPtr<Gtk::TreeModelFilter> filter_;
     std::string needle_; // folded
+    unsigned fills_ = 0;
 };
