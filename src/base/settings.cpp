@@ -1,6 +1,7 @@
 #include "base/settings.h"
 
 #include "base/errors.h"
+#include "base/removal_after_children.h"
 
 #include <glib.h>
 #include <unistd.h>
@@ -143,9 +144,9 @@ public:
         : made_(replacement_folder(dir, what, problem)), folder_(made_.value_or(dir)),
           remove_at_exit_(made_ && std::string_view(what) == "cache") {}
     ~Replacement() {
-        std::error_code ignored;
+        // The engine's network process may still write its cache there after the program ended.
         if (remove_at_exit_)
-            std::filesystem::remove_all(*made_, ignored);
+            remove_folder_now_and_after_children(*made_);
     }
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
