@@ -267,10 +267,18 @@ struct ViewEvents {
             if (address == b.asked_uri_ && cancelled && b.asked_started_) {
                 // Nothing of ours stops the load asked for without forgetting it first: the
                 // page's own navigation, begun in its process, cut it off. It is asked again,
-                // and a page that does that twice loses its process.
+                // and a page that does that twice loses its process. Asked once the engine has
+                // ended the failed load: a load asked for inside this signal is named by the
+                // view under the page's address, and the page's navigation would be let through
+                // in its place.
                 if (std::exchange(b.cut_off_uri_, address) == address)
                     b.end_page_process();
-                b.load(address);
+                std::weak_ptr<WebBrowser> weak = b.weak_from_this();
+                Glib::signal_idle().connect_once([weak, address] {
+                    auto again = weak.lock();
+                    if (again && again->alive() && again->asked_uri_ == address)
+                        guarded([&] { again->load(address); });
+                });
                 return;
             }
             if (address == b.asked_uri_)
