@@ -12,8 +12,6 @@
 
 #include <cstddef>
 #include <exception>
-#include <optional>
-#include <string_view>
 
 namespace {
 
@@ -87,22 +85,6 @@ void copy_selected_lines(Gtk::TreeView& view, int text_column) {
         Gtk::Clipboard::get()->set_text(text);
 }
 
-// The address a line of Links, Frames or Images names, if it names one: a picture's line
-// "--url  :ADDRESS", or a line that is an address (not a note, nor a picture's local copy).
-std::optional<std::string> address_of_line(std::string_view line) {
-    constexpr std::string_view picture = "--url  :";
-    if (line.substr(0, picture.size()) == picture)
-        line.remove_prefix(picture.size());
-    if (line.empty() || line.front() == '[' || line.substr(0, 2) == "--")
-        return std::nullopt;
-    // Pages to show, not scripts to run (a link's "javascript:" address).
-    g_autofree char* scheme = g_uri_parse_scheme(std::string(line).c_str());
-    for (const char* shown : {"http", "https", "file", "ftp"})
-        if (scheme && g_ascii_strcasecmp(scheme, shown) == 0)
-            return std::string(line);
-    return std::nullopt;
-}
-
 void wire_copy(Gtk::TreeView& view, int text_column) {
     view.signal_key_press_event().connect(
         [&view, text_column](GdkEventKey* event) {
@@ -147,9 +129,8 @@ void TfrmMyBrowser::BuildDocumentInfo() {
     store("LbFramesStore", LbFramesStore);
     store("lbImagesStore", lbImagesStore);
     store("LbFieldsStore", LbFieldsStore);
-    Glib::RefPtr<Gtk::TreeStore> tree_store;
-    store("TreeView1Store", tree_store);
-    object_view_ = std::make_unique<ObjectView>(*TreeView1, tree_store);
+    store("TreeView1Store", TreeView1Store);
+    object_view_ = std::make_unique<ObjectView>(*TreeView1, TreeView1Store);
     auto filter = [&](Gtk::TreeView* list, const Glib::RefPtr<Gtk::ListStore>& list_store,
                       const std::string& name) {
         Gtk::SearchEntry* entry = nullptr;
@@ -170,10 +151,11 @@ void TfrmMyBrowser::BuildDocumentInfo() {
             [this, list](const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn*) {
                 Glib::ustring line;
                 list->get_model()->get_iter(path)->get_value(0, line);
-                if (auto address = address_of_line(line.raw()))
+                if (auto address = OpenableAddressOfLine(line.raw()))
                     CreateBrowserTab(*address, *address);
             });
     wire_copy(*TreeView1, 1);
+    WireDocumentInfoMenus();
 
     PageControlInfos = infos;
     document_info_builder_ = builder;
@@ -209,8 +191,8 @@ void TfrmMyBrowser::PageControlInfosChange(int page) {
     };
     switch (page) {
     case 0:
-        SourceEdit->get_buffer()->set_text(
-            source_for_display(wbfuncs::GetDocumentSource(browser->Document())));
+        shown_source_ = wbfuncs::GetDocumentSource(browser->Document());
+        SourceEdit->get_buffer()->set_text(source_for_display(shown_source_));
         break;
     case 1:
         wbfuncs::GetDocumentPlainText(browser, plain_text_lines_);

@@ -2,6 +2,28 @@
 
 #include "base/errors.h"
 
+#include <glib.h>
+
+std::optional<std::string> AddressOfLine(std::string_view line) {
+    constexpr std::string_view picture = "--url  :";
+    if (line.substr(0, picture.size()) == picture)
+        line.remove_prefix(picture.size());
+    if (line.empty() || line.front() == '[' || line.substr(0, 2) == "--")
+        return std::nullopt;
+    return std::string(line);
+}
+
+std::optional<std::string> OpenableAddressOfLine(std::string_view line) {
+    auto address = AddressOfLine(line);
+    if (!address)
+        return std::nullopt;
+    g_autofree char* scheme = g_uri_parse_scheme(address->c_str());
+    for (const char* shown : {"http", "https", "file", "ftp"})
+        if (scheme && g_ascii_strcasecmp(scheme, shown) == 0)
+            return address;
+    return std::nullopt;
+}
+
 void CollectFrameUrls(const wbfuncs::BrowserPtr& browser, std::vector<std::string>& lines) {
     lines.clear();
     if (!browser)

@@ -1,14 +1,23 @@
 // The Document Info tab: which page of the panel is refreshed, from which browser, into which
 // view, and what a user can take out of the views.
 
+#include "app/document_views.h"
 #include "app/list_filter.h"
 #include "app_fixture.h"
+#include "support/dialog_answers.h"
 #include "support/hang_bound.h"
+#include "support/windows.h"
 #include "support/xdo.h"
 
+#include "wbfuncs/url_cache.h"
+
+#include <glib/gstdio.h>
 #include <gtkmm/clipboard.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace testing_support {
 namespace {
@@ -19,7 +28,11 @@ class DocumentInfoTest : public AppTest {
 protected:
     Gtk::Notebook& infos() { return *widget<Gtk::Notebook>("PageControlInfos"); }
     // Shows the Document Info tab as a user does, coming from the active browser tab.
-    void show_document_info() { user_switch_to(tab_count() - 1); }
+    void show_document_info() {
+        for (int i = 0; i < tab_count(); ++i)
+            if (caption(i) == "Document Info")
+                user_switch_to(i);
+    }
     std::vector<std::string> rows(const std::string& store_id, int column = 0) {
         std::vector<std::string> lines;
         auto* store = widget<Gtk::TreeModel>(store_id);
@@ -33,6 +46,69 @@ protected:
     }
     std::string text_of(const std::string& id) {
         return widget<Gtk::TextView>(id)->get_buffer()->get_text();
+    }
+    // Right-clicks a line of a list as a user does; returns the menu that came up.
+    GtkMenuShell* menu_of_line(const std::string& list_id, const char* path) {
+        auto* list = widget<Gtk::TreeView>(list_id);
+        // The list lays out its rows when the main loop is idle.
+        run_for(50ms);
+        Gdk::Rectangle cell;
+        list->get_cell_area(Gtk::TreePath(path), *list->get_column(0), cell);
+        int x = 0;
+        int y = 0;
+        list->convert_bin_window_to_widget_coords(cell.get_x() + 5, cell.get_y() + 3, x, y);
+        xdo::right_click(GTK_WIDGET(list->gobj()), x, y);
+        return shown_menu(GTK_WIDGET(list->gobj()));
+    }
+    // The menu attached to the widget while it is shown (the text views make theirs once).
+    GtkMenuShell* shown_menu(GtkWidget* widget) {
+        GtkMenuShell* shown = nullptr;
+        run_until([&] {
+            for (GList* m = gtk_menu_get_for_attach_widget(widget); m; m = m->next)
+                if (gtk_widget_get_mapped(GTK_WIDGET(m->data)))
+                    shown = GTK_MENU_SHELL(m->data);
+            return shown != nullptr;
+        });
+        return shown;
+    }
+    // The labels of the menu's items, a disabled one in brackets.
+    static std::vector<std::string> labels(GtkMenuShell* menu) {
+        std::vector<std::string> shown;
+        g_autoptr(GList) items = gtk_container_get_children(GTK_CONTAINER(menu));
+        for (GList* i = items; i; i = i->next) {
+            const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(i->data));
+            if (!label || !*label)
+                continue;
+            bool enabled = gtk_widget_get_sensitive(GTK_WIDGET(i->data));
+            shown.push_back(enabled ? label : "[" + std::string(label) + "]");
+        }
+        return shown;
+    }
+    // Chooses the item as a user does: the menu goes, then the item acts.
+    static void choose(GtkMenuShell* menu, const std::string& label) {
+        g_autoptr(GList) items = gtk_container_get_children(GTK_CONTAINER(menu));
+        for (GList* i = items; i; i = i->next)
+            if (const char* text = gtk_menu_item_get_label(GTK_MENU_ITEM(i->data));
+                text && text == label) {
+                gtk_menu_shell_activate_item(menu, GTK_WIDGET(i->data), TRUE);
+                return;
+            }
+        ADD_FAILURE() << "no item " << label;
+    }
+    static std::string clipboard() { return Gtk::Clipboard::get()->wait_for_text(); }
+    static std::string file_text(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // A folder of the test's own, empty.
+    std::filesystem::path empty_folder(const std::string& name) {
+        auto dir = std::filesystem::temp_directory_path() /
+                   ("zelvane-info-" + std::to_string(getpid()) + "-" + name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        return dir;
     }
 };
 
@@ -242,6 +318,160 @@ TEST_F(DocumentInfoTest, ControlCCopiesTheSelectedLines) {
     const std::string expected = server.url("/page_a.html") + "\nhttp://example.invalid/x";
     EXPECT_TRUE(run_until([&] { return Gtk::Clipboard::get()->wait_for_text() == expected; }))
         << Gtk::Clipboard::get()->wait_for_text();
+}
+
+// What each list's menu offers for a line, and that each item acts on that line.
+TEST_F(DocumentInfoTest, TheMenuOfALineOpensCopiesAndSavesWhatItNames) {
+    load(main_browser(), server.url("/dump.html"));
+    show_document_info();
+    struct Case {
+        int page;
+        const char* list;
+        const char* line;
+        std::vector<std::string> items;
+    } cases[] = {
+        {2,
+         "LbLinks",
+         "1",
+         {"Open", "Open in New Tab", "Copy Address", "Copy All", "Save As Text..."}},
+        {3,
+         "LbFrames",
+         "0",
+         {"Open", "Open in New Tab", "Copy Address", "Copy All", "Save As Text..."}},
+        // The local copy's line stands for its picture.
+        {4,
+         "lbImages",
+         "1",
+         {"Open Picture in New Tab", "Save Picture As...", "Copy Address", "Copy All",
+          "Save As Text..."}},
+        {5, "LbFields", "0", {"Copy All", "Save As Text..."}},
+    };
+    ASSERT_TRUE(xdo::focus(window->gobj()));
+    for (const Case& c : cases) {
+        infos().set_current_page(c.page);
+        GtkMenuShell* menu = menu_of_line(c.list, c.line);
+        ASSERT_TRUE(menu) << c.list;
+        EXPECT_EQ(labels(menu), c.items) << c.list;
+        gtk_menu_shell_deactivate(menu);
+    }
+
+    // Copy Address takes the line's own address, also one that is not opened here.
+    infos().set_current_page(2);
+    choose(menu_of_line("LbLinks", "1"), "Copy Address");
+    EXPECT_TRUE(run_until([&] { return clipboard() == "http://example.invalid/x"; }))
+        << clipboard();
+    infos().set_current_page(4);
+    choose(menu_of_line("lbImages", "1"), "Copy Address");
+    EXPECT_TRUE(run_until([&] { return clipboard() == server.url("/pixel.png"); })) << clipboard();
+
+    // Save Picture As writes the copy the cache holds, under the picture's own name, and asks
+    // the server for nothing.
+    auto dir = empty_folder("picture");
+    const int requests = server.request_count("/pixel.png");
+    {
+        DialogResponder user("GtkFileChooserDialog", [&](GtkWindow* dialog) {
+            fill_save_as(dialog, {dir, "", ""});
+            press_until_taken(dialog, GTK_RESPONSE_ACCEPT);
+        });
+        choose(menu_of_line("lbImages", "0"), "Save Picture As...");
+        EXPECT_EQ(user.seen(), 1);
+    }
+    EXPECT_EQ(file_text(dir / "pixel.png"),
+              file_text(std::filesystem::path(ZELVANE_FIXTURES_DIR) / "pixel.png"));
+    EXPECT_EQ(server.request_count("/pixel.png"), requests);
+    std::filesystem::remove_all(dir);
+
+    // Open in New Tab, and Open in the tab the page came from.
+    infos().set_current_page(2);
+    const int tabs = tab_count();
+    choose(menu_of_line("LbLinks", "0"), "Open in New Tab");
+    ASSERT_EQ(tab_count(), tabs + 1);
+    auto opened =
+        window->BrowserOfPage(widget<Gtk::Notebook>("PageControl")->get_nth_page(active_index()));
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(run_until([&] { return opened->LocationURL() == server.url("/page_a.html"); }));
+    user_switch_to(0);
+    show_document_info();
+    infos().set_current_page(3);
+    choose(menu_of_line("LbFrames", "0"), "Open");
+    EXPECT_EQ(active_index(), 0);
+    EXPECT_TRUE(
+        run_until([&] { return main_browser()->LocationURL() == server.url("/page_b.html"); }));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// Copy All and Save As Text give a whole view, filtered lines too, in the lines `zelvane --dump`
+// prints for it; the file is named after the page's host and the view.
+TEST_F(DocumentInfoTest, AWholeViewIsCopiedAndSavedAsTheDumpPrintsIt) {
+    load(main_browser(), server.url("/dump.html"));
+    show_document_info();
+    auto browser = main_browser();
+    auto joined = [](const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + '\n';
+        return text;
+    };
+    std::vector<std::string> lines;
+    ObjectTreeLines tree;
+    wbfuncs::FillObjectTree(tree, browser);
+    struct Case {
+        int page;
+        const char* view;
+        std::string expected;
+    } cases[] = {
+        {0, "source", wbfuncs::GetDocumentSource(browser->Document())},
+        {1, "text", (wbfuncs::GetDocumentPlainText(browser, lines), joined(lines))},
+        {2, "links", (wbfuncs::GetDocumentLinks(browser, lines), joined(lines))},
+        {3, "frames", (CollectFrameUrls(browser, lines), joined(lines))},
+        {4, "images",
+         (wbfuncs::GetDocumentImages(browser, lines, wbfuncs::FindInUrlCache), joined(lines))},
+        {5, "fields", (wbfuncs::GetDocumentFields(browser, lines), joined(lines))},
+        {6, "objects", joined(tree.Lines())},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.expected.empty()) << c.view;
+        infos().set_current_page(c.page);
+        Gtk::Clipboard::get()->set_text("before");
+        window->CopyDocumentInfoView(c.page);
+        // GTK's clipboard hands text over with LF line ends; the saved file keeps the CR LF.
+        std::string pasted = c.expected;
+        for (auto at = pasted.find("\r\n"); at != std::string::npos; at = pasted.find("\r\n", at))
+            pasted.erase(at, 1);
+        EXPECT_EQ(clipboard(), pasted) << c.view;
+    }
+
+    // A filter hides lines from the eye, not from the copy.
+    infos().set_current_page(2);
+    widget<Gtk::SearchEntry>("LbLinksFilter")->set_text("invalid");
+    ASSERT_TRUE(run_until(
+        [&] { return widget<Gtk::Label>("LbLinksFilterCount")->get_text() == "1 of 3"; }));
+    ASSERT_TRUE(xdo::focus(window->gobj()));
+    choose(menu_of_line("LbLinks", "0"), "Copy All");
+    EXPECT_TRUE(run_until([&] { return clipboard() == cases[2].expected; })) << clipboard();
+
+    // The text views' own menu has both too.
+    infos().set_current_page(0);
+    auto* source = widget<Gtk::TextView>("SourceEdit");
+    xdo::right_click(GTK_WIDGET(source->gobj()), 20, 20);
+    GtkMenuShell* menu = shown_menu(GTK_WIDGET(source->gobj()));
+    ASSERT_TRUE(menu);
+    auto items = labels(menu);
+    EXPECT_EQ(std::vector<std::string>(items.end() - 2, items.end()),
+              (std::vector<std::string>{"Copy All", "Save As Text..."}));
+
+    auto dir = empty_folder("views");
+    DialogResponder user("GtkFileChooserDialog", [&](GtkWindow* dialog) {
+        fill_save_as(dialog, {dir, "", ""});
+        press_until_taken(dialog, GTK_RESPONSE_ACCEPT);
+    });
+    choose(menu, "Save As Text...");
+    EXPECT_EQ(file_text(dir / "127.0.0.1-source.txt"), cases[0].expected);
+    window->SaveDocumentInfoView(6);
+    EXPECT_EQ(file_text(dir / "127.0.0.1-objects.txt"), cases[6].expected);
+    EXPECT_EQ(user.seen(), 2);
+    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 } // namespace

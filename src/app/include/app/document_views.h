@@ -2,10 +2,19 @@
 
 #include "wbfuncs/document_info.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What the Document Info views show, as lines: the window's views and `zelvane --dump` share it.
+
+// The address a line of Links, Frames or Images names, if it names one: a picture's line
+// "--url  :ADDRESS", or a line that is an address (not a note in brackets, nor a picture's
+// local copy).
+std::optional<std::string> AddressOfLine(std::string_view line);
+// The same, only for addresses to show in a tab: web and file addresses, not a link's script.
+std::optional<std::string> OpenableAddressOfLine(std::string_view line);
 
 // ListFrames without the list box: the address of every document below the top document, depth
 // first, frames of any origin included. The walk visits the top document first; its line is

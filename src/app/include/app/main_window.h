@@ -176,6 +176,12 @@ public:
     void BuildDocumentInfo();
     // The addresses of the documents below the browser's top document, for the Frames view.
     void ListFrames(const BrowserPtr& browser, std::vector<std::string>& lines);
+    // The views' menus (document_info_menus.cpp): a line's address opened, copied or saved, a
+    // whole view copied or saved as text, in the lines `zelvane --dump` prints for it.
+    void WireDocumentInfoMenus();
+    std::string DocumentInfoViewText(int page) const;
+    void CopyDocumentInfoView(int page);
+    void SaveDocumentInfoView(int page);
 
     // Status bar and security zone.
     // A note about the active browser's page in the status text (a search's count, a page that
@@ -249,6 +255,11 @@ private:
     std::unique_ptr<ListFilter> links_filter_, frames_filter_, images_filter_, fields_filter_;
     // What the Plain Text view shows; kept when the text cannot be made.
     std::vector<std::string> plain_text_lines_;
+    // The source the Source view shows, as the page gave it (the view shows its line breaks).
+    std::string shown_source_;
+    Glib::RefPtr<Gtk::TreeStore> TreeView1Store;
+    // The context menu of a Document Info view, kept while it is shown.
+    std::unique_ptr<Gtk::Menu> info_menu_;
     Gtk::TreeView* lvEventLog = nullptr;
     Glib::RefPtr<Gtk::ListStore> lvEventLogStore;
     Gtk::CheckButton* chk3DBorderStyle = nullptr;
