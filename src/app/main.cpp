@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
     Gtk::Main kit(argc, argv, false);
     if (options.dump) {
         InstallErrorHandler();
-        return RunDump(options.dump_view, options.address);
+        return RunDump(DumpRequest{.view = options.dump_view,
+                                   .addresses = options.dump_addresses,
+                                   .json = options.dump_json});
     }
     InstallMessageBox();
     InstallErrorHandler();

@@ -11,10 +11,13 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 StartupOptions ParseStartupOptions(int argc, char** argv) {
     StartupOptions options;
+    std::vector<std::string> addresses;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -35,17 +38,33 @@ StartupOptions ParseStartupOptions(int argc, char** argv) {
         } else if (arg.starts_with("--dump=")) {
             options.dump = true;
             options.dump_view = arg.substr(7);
+        } else if (arg == "--format" || arg.starts_with("--format=")) {
+            std::string format;
+            if (arg == "--format") {
+                if (i + 1 >= argc)
+                    throw std::runtime_error("--format needs text or json");
+                format = argv[++i];
+            } else {
+                format = arg.substr(9);
+            }
+            if (format != "text" && format != "json")
+                throw std::runtime_error("unknown format '" + format +
+                                         "'; the formats are text and json");
+            options.dump_json = format == "json";
         } else if (arg == "--print-when-loaded") {
             options.print_when_loaded = true;
         } else if (arg == "--") {
-            if (i + 1 < argc)
-                options.address = argv[++i];
+            for (++i; i < argc; ++i)
+                addresses.emplace_back(argv[i]);
         } else if (arg.starts_with("-") && arg.size() > 1) {
             throw std::runtime_error("unknown option " + std::string(arg));
         } else {
-            options.address = arg;
+            addresses.emplace_back(arg);
         }
     }
+    // A window opens the last address given; a dump takes them all.
+    if (!addresses.empty())
+        options.address = addresses.back();
     if (!options.show_help && !options.show_version && options.dump) {
         if (options.dump_view.empty())
             throw std::runtime_error("--dump needs the name of a view; the views are " +
@@ -53,9 +72,14 @@ StartupOptions ParseStartupOptions(int argc, char** argv) {
         if (!IsDumpView(options.dump_view))
             throw std::runtime_error("cannot dump the view '" + options.dump_view +
                                      "'; the views are " + DumpViewNames());
-        if (options.address.empty())
+        if (addresses.empty() || options.address.empty())
             throw std::runtime_error("--dump needs the address of a page");
+        for (const std::string& address : addresses)
+            options.dump_addresses.push_back(
+                address == "-" ? address : platform::address_from_command_line(address));
     }
+    if (options.dump_json && !options.dump)
+        throw std::runtime_error("--format is for --dump");
     options.address = platform::address_from_command_line(options.address);
     return options;
 }
@@ -74,9 +98,16 @@ std::string StartupHelpText() {
            "      --dump=VIEW URL    load URL without showing a window, write one view of its\n"
            "                         page to standard output in UTF-8 and exit: links, frames,\n"
            "                         images, fields, objects (the forms' tree), source, text,\n"
-           "                         cookies or events (the event log of the load). Exit status\n"
-           "                         0, 1 when the page did not load, 2 for a wrong view name.\n"
-           "                         Runs under a private Xvfb when there is no display.\n";
+           "                         cookies or events (the event log of the load), or all.\n"
+           "                         Exit status 0, 1 when the page did not load, 2 for a wrong\n"
+           "                         view name. Runs under a private Xvfb when there is no\n"
+           "                         display.\n"
+           "      --dump=VIEW URL... several pages, a few at a time, each after a line\n"
+           "                         \"==> URL <== loaded\" (or \"failed: why\"); \"-\" reads the\n"
+           "                         addresses from standard input, one a line. Exit status 1\n"
+           "                         when any page failed.\n"
+           "      --format=json      with --dump: one JSON object a page and view and line:\n"
+           "                         {\"url\", \"view\", \"status\", \"lines\"}\n";
 }
 
 namespace {

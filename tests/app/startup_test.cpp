@@ -1,6 +1,7 @@
 // The program itself, started as a user starts it: it comes up whatever state its folders are in,
 // and offline it stays offline from its first request on.
 
+#include "base/json.h"
 #include "support/connection_counter.h"
 #include "support/main_loop.h"
 #include "support/test_server.h"
@@ -121,6 +122,8 @@ public:
     const fs::path root, config, data, cache, tmp;
     // The folder the program starts in; the test's own when empty.
     fs::path cwd;
+    // The file its standard input reads; none when empty.
+    fs::path input;
 
 private:
     // The program's own HOME and XDG folders; its output goes to out.txt and err.txt.
@@ -135,6 +138,8 @@ private:
             g_subprocess_launcher_setenv(launcher.get(), variable, value->c_str(), TRUE);
         if (!cwd.empty())
             g_subprocess_launcher_set_cwd(launcher.get(), cwd.c_str());
+        if (!input.empty())
+            g_subprocess_launcher_set_stdin_file_path(launcher.get(), input.c_str());
         g_subprocess_launcher_set_stdout_file_path(launcher.get(), (root / "out.txt").c_str());
         g_subprocess_launcher_set_stderr_file_path(launcher.get(), (root / "err.txt").c_str());
         g_subprocess_launcher_set_child_setup(
@@ -355,6 +360,120 @@ TEST(DumpTest, WrongViewsAndPagesThatDoNotLoadFailWithNothingOnStandardOutput) {
     }
     EXPECT_EQ(run.run_to_end({"--help"}), 0);
     EXPECT_NE(run.output().find("--dump=VIEW URL"), std::string::npos);
+}
+
+// Many pages in one run: each after a header line that says whether it loaded, in the order
+// given, from the command line or standard input; one that fails stops none of the others.
+TEST(DumpTest, ManyPagesInOneRunEachAfterItsHeader) {
+    TestServer server(ZELVANE_FIXTURES_DIR);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port()) + "/refused";
+    const std::string expected =
+        "==> " + server.url("/page_a.html") + " <== loaded\n" + server.url("/page_b.html") + "\n" +
+        "==> " + refused + " <== failed: the page could not be loaded\n" + "==> " +
+        server.url("/page_b.html") + " <== loaded\n" + server.url("/page_c.html") + "\n";
+    ProgramRun run("dump-many");
+    ASSERT_EQ(run.run_to_end({"--dump=links", server.url("/page_a.html"), refused,
+                              server.url("/page_b.html")}),
+              1)
+        << run.errors();
+    EXPECT_EQ(run.output(), expected);
+    EXPECT_NE(run.errors().find(refused + ": the page could not be loaded"), std::string::npos)
+        << run.errors();
+
+    // The same addresses a line each on standard input, blank lines and spaces around them
+    // ignored.
+    run.input = run.root / "addresses.txt";
+    std::ofstream(run.input) << server.url("/page_a.html") << "\n\n  " << refused << " \r\n"
+                             << server.url("/page_b.html") << "\n";
+    ASSERT_EQ(run.run_to_end({"--dump=links", "-"}), 1) << run.errors();
+    EXPECT_EQ(run.output(), expected);
+
+    // More pages than are loaded at once: a page loaded after another in the same window logs
+    // only its own load.
+    std::vector<std::string> arguments{"--dump=events"};
+    for (int i = 0; i < 6; ++i)
+        arguments.push_back(server.url("/page_a.html?") + std::to_string(i));
+    arguments.push_back(server.url("/page_b.html"));
+    ASSERT_EQ(run.run_to_end(arguments), 0) << run.errors();
+    const std::string last = server.url("/page_b.html");
+    EXPECT_TRUE(run.output().ends_with("==> " + last + " <== loaded\nOnBeforeNavigate2 " + last +
+                                       "\nOnDownloadBegin\nOnNavigateComplete2 " + last +
+                                       "\nOnDocumentComplete " + last + "\n"))
+        << run.output();
+
+    // One page alone gets a header too when it comes from standard input.
+    std::ofstream(run.input) << server.url("/page_a.html") << "\n";
+    ASSERT_EQ(run.run_to_end({"--dump=frames", "-"}), 0) << run.errors();
+    EXPECT_EQ(run.output(), "==> " + server.url("/page_a.html") + " <== loaded\n");
+}
+
+// --format=json: one object a page and view and line, whatever the page's text holds.
+TEST(DumpTest, JsonGivesOneObjectForEachPageAndView) {
+    TestServer server(ZELVANE_FIXTURES_DIR);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port()) + "/refused";
+    ProgramRun run("dump-json");
+    ASSERT_EQ(run.run_to_end({"--format=json", "--dump=text", server.url("/dump.html"), refused}),
+              1)
+        << run.errors();
+    std::istringstream out(run.output());
+    std::vector<platform::Json> objects;
+    for (std::string line; std::getline(out, line);)
+        objects.push_back(platform::Json::parse(line));
+    ASSERT_EQ(objects.size(), 2u) << run.output();
+    EXPECT_EQ(objects[0]["url"].as_string(), server.url("/dump.html"));
+    EXPECT_EQ(objects[0]["view"].as_string(), "text");
+    EXPECT_EQ(objects[0]["status"].as_string(), "loaded");
+    const auto& lines = objects[0]["lines"].as_array();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].as_string(), "Žluťoučký kůň A X");
+    EXPECT_EQ(objects[1]["url"].as_string(), refused);
+    EXPECT_EQ(objects[1]["status"].as_string(), "failed");
+    EXPECT_EQ(objects[1]["error"].as_string(), "the page could not be loaded");
+    EXPECT_TRUE(objects[1]["lines"].as_array().empty());
+
+    // The source's lines without their CR LF; every view of --dump=all.
+    ASSERT_EQ(run.run_to_end({"--dump=all", "--format", "json", server.url("/page_a.html")}), 0)
+        << run.errors();
+    std::istringstream all(run.output());
+    std::vector<std::string> views;
+    for (std::string line; std::getline(all, line);) {
+        auto object = platform::Json::parse(line);
+        views.push_back(object["view"].as_string());
+        if (views.back() == "source") {
+            EXPECT_EQ(object["lines"].as_array().back().as_string(), "</body></html>");
+        }
+    }
+    EXPECT_EQ(views, (std::vector<std::string>{"links", "frames", "images", "fields", "objects",
+                                               "source", "text", "cookies", "events"}));
+}
+
+// --dump=all: every view of the page, each after a line that names it.
+TEST(DumpTest, AllViewsOfAPageEachAfterItsName) {
+    TestServer server(ZELVANE_FIXTURES_DIR);
+    ProgramRun run("dump-all");
+    ASSERT_EQ(run.run_to_end({"--dump=all", server.url("/page_a.html")}), 0) << run.errors();
+    std::istringstream out(run.output());
+    std::vector<std::string> headers;
+    for (std::string line; std::getline(out, line);)
+        if (line.starts_with("==> ") || line.starts_with("--> "))
+            headers.push_back(line);
+    EXPECT_EQ(headers, (std::vector<std::string>{
+                           "==> " + server.url("/page_a.html") + " <== loaded", "--> links",
+                           "--> frames", "--> images", "--> fields", "--> objects", "--> source",
+                           "--> text", "--> cookies", "--> events"}))
+        << run.output();
+    // The source ends without a line end; its view's end is still a line's end.
+    EXPECT_NE(run.output().find("</body></html>\n--> text\n"), std::string::npos) << run.output();
+    EXPECT_NE(run.output().find("--> links\n" + server.url("/page_b.html") + "\n--> frames\n"),
+              std::string::npos)
+        << run.output();
+
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"--dump=links", "--format=xml", server.url("/page_a.html")},
+          std::vector<std::string>{"--format=json", server.url("/page_a.html")}}) {
+        EXPECT_EQ(run.run_to_end(wrong), 2) << wrong[1];
+        EXPECT_EQ(run.output(), "");
+    }
 }
 
 // A page named by its path, from the folder the program starts in or from the root, is that
