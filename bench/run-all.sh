@@ -34,6 +34,9 @@ python3 "$top/bench/startup.py" --build "$build" "$@" || status=1
 echo
 echo "== Start-up as users start it: a session bus, the page over http =="
 python3 "$top/bench/startup.py" --build "$build" --as-users "$@" || status=1
+echo
+echo "== zelvane --dump without a display, one page and 100 pages =="
+python3 "$top/bench/dump.py" --build "$build" || status=1
 run "Inside the program" bench_in_process
 run "Security zone lookup" bench_zone_lookup
 run "Favorites menu" bench_shell_favorites
