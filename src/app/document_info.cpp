@@ -1,7 +1,9 @@
 #include "app/document_views.h"
 #include "app/list_filter.h"
+#include "app/list_lines.h"
 #include "app/main_window.h"
 #include "app/object_view.h"
+#include "app/picture_preview.h"
 
 #include "base/main_loop.h"
 #include "wbfuncs/document_info.h"
@@ -156,6 +158,21 @@ void TfrmMyBrowser::BuildDocumentInfo() {
             });
     wire_copy(*TreeView1, 1);
     WireDocumentInfoMenus();
+    Gtk::Image* picture = nullptr;
+    Gtk::Label* picture_details = nullptr;
+    widget("lbImagesPicture", picture);
+    widget("lbImagesPictureInfo", picture_details);
+    picture_preview_ = std::make_unique<PicturePreview>(*picture, *picture_details);
+    // The picture of the first line selected: a refill, which clears the selection, clears it.
+    lbImages->get_selection()->signal_changed().connect([this] {
+        auto rows = lbImages->get_selection()->get_selected_rows();
+        auto path = rows.empty() ? std::nullopt : StorePath(*lbImages, rows.front());
+        auto picture = path ? PictureAt(lbImagesStore, *path) : std::nullopt;
+        if (picture)
+            picture_preview_->Show(picture->address, picture->local);
+        else
+            picture_preview_->Clear("Select a picture's line to see it here.");
+    });
 
     PageControlInfos = infos;
     document_info_builder_ = builder;

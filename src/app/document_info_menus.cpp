@@ -1,4 +1,5 @@
 #include "app/document_views.h"
+#include "app/list_lines.h"
 #include "app/main_window.h"
 
 #include <glibmm/fileutils.h>
@@ -48,52 +49,9 @@ void add_tree_lines(const Gtk::TreeNodeChildren& nodes, std::size_t depth,
     }
 }
 
-// The list's row under the path, as a path of its unfiltered store.
-std::optional<Gtk::TreePath> store_path(Gtk::TreeView& list, const Gtk::TreePath& shown) {
-    auto filtered = Glib::RefPtr<Gtk::TreeModelFilter>::cast_dynamic(list.get_model());
-    if (!filtered)
-        return shown;
-    Gtk::TreePath path = filtered->convert_path_to_child_path(shown);
-    if (path.empty())
-        return std::nullopt;
-    return path;
-}
-
-std::string line_at(const Glib::RefPtr<Gtk::ListStore>& store, const Gtk::TreePath& path) {
-    Gtk::TreeIter row = store->get_iter(path);
-    if (!row)
-        return {};
-    Glib::ustring line;
-    row->get_value(0, line);
-    return line;
-}
-
-// A picture's two lines, "--url  :" and "--local:": its address and the file of its cached copy
-// (empty when there is none), from either line.
-struct Picture {
-    std::string address;
-    std::string local;
-};
-std::optional<Picture> picture_at(const Glib::RefPtr<Gtk::ListStore>& store, Gtk::TreePath path) {
-    constexpr std::string_view url = "--url  :";
-    constexpr std::string_view local = "--local:";
-    std::string line = line_at(store, path);
-    if (line.starts_with(local)) {
-        if (!path.prev())
-            return std::nullopt;
-        line = line_at(store, path);
-    }
-    if (!line.starts_with(url))
-        return std::nullopt;
-    path.next();
-    std::string copy = line_at(store, path);
-    return Picture{line.substr(url.size()),
-                   copy.starts_with(local) ? copy.substr(local.size()) : std::string()};
-}
-
 // The name a picture is saved under: the last part of its address, with the extension of its
 // cached copy, which is named by the type the server gave.
-std::string picture_file_name(const Picture& picture) {
+std::string picture_file_name(const PictureLines& picture) {
     std::string name = "picture";
     if (GUri* uri = g_uri_parse(picture.address.c_str(), G_URI_FLAGS_NONE, nullptr)) {
         std::string path = g_uri_get_path(uri);
@@ -133,10 +91,10 @@ std::optional<std::string> choose_file(Gtk::Window& parent, const std::string& t
 }
 
 Gtk::MenuItem& add_item(Gtk::Menu& menu, const std::string& label, bool enabled,
-                        std::function<void()> action) {
+                        const std::function<void()>& action) {
     auto* item = Gtk::make_managed<Gtk::MenuItem>(label);
     item->set_sensitive(enabled);
-    item->signal_activate().connect(std::move(action));
+    item->signal_activate().connect(action);
     menu.append(*item);
     return *item;
 }
@@ -198,15 +156,15 @@ void TfrmMyBrowser::WireDocumentInfoMenus() {
         info_menu_ = std::make_unique<Gtk::Menu>();
         Gtk::Menu& menu = *info_menu_;
         std::optional<std::string> address;
-        std::optional<Picture> picture;
+        std::optional<PictureLines> picture;
         Gtk::TreePath cursor;
         Gtk::TreeViewColumn* column = nullptr;
         list.view->get_cursor(cursor, column);
-        auto path = cursor.empty() || !list.store ? std::nullopt : store_path(*list.view, cursor);
+        auto path = list.store ? StorePath(*list.view, cursor) : std::nullopt;
         if (path && list.page == kImages)
-            picture = picture_at(list.store, *path);
+            picture = PictureAt(list.store, *path);
         else if (path && list.page != kFields && list.page != kObjects)
-            address = AddressOfLine(line_at(list.store, *path));
+            address = AddressOfLine(LineAt(list.store, *path));
         if (picture)
             address = picture->address;
         auto openable = address ? OpenableAddressOfLine(*address) : std::nullopt;
@@ -287,8 +245,10 @@ void TfrmMyBrowser::WireDocumentInfoMenus() {
         });
     }
     // The text views keep their own menu, with the whole view added.
-    for (auto [view, page] : {std::pair{SourceEdit, int{kSource}}, {PlainTextEdit, int{kText}}})
-        view->signal_populate_popup().connect([this, page](Gtk::Widget* popup) {
+    for (const std::pair<Gtk::TextView*, int>& text_view :
+         {std::pair{SourceEdit, int{kSource}}, {PlainTextEdit, int{kText}}}) {
+        const int page = text_view.second;
+        text_view.first->signal_populate_popup().connect([this, page](Gtk::Widget* popup) {
             auto* menu = dynamic_cast<Gtk::Menu*>(popup);
             if (!menu)
                 return;
@@ -297,4 +257,5 @@ void TfrmMyBrowser::WireDocumentInfoMenus() {
             add_item(*menu, "Save As Text...", true, [this, page] { SaveDocumentInfoView(page); });
             menu->show_all();
         });
+    }
 }

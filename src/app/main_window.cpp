@@ -3,6 +3,7 @@
 #include "app/list_filter.h"
 #include "app/message_box.h"
 #include "app/object_view.h"
+#include "app/picture_preview.h"
 
 #include "base/main_loop.h"
 #include "base/settings.h"

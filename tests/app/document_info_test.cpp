@@ -400,6 +400,76 @@ TEST_F(DocumentInfoTest, TheMenuOfALineOpensCopiesAndSavesWhatItNames) {
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
+// Selecting a picture's line shows the picture from its cached copy, with what it is; a
+// picture without a copy, or whose copy is no picture, says so. Nothing is asked again.
+TEST_F(DocumentInfoTest, TheLineSelectedShowsItsPictureFromTheCache) {
+    // Two frames of one pixel each, shown in turn.
+    const std::string animated(
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+        "\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"
+        "\x21\xf9\x04\x00\x0a\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+        "\x02\x02\x44\x01\x00"
+        "\x21\xf9\x04\x00\x0a\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+        "\x02\x02\x4c\x01\x00\x3b",
+        85);
+    const std::string pixel = file_text(std::filesystem::path(ZELVANE_FIXTURES_DIR) / "pixel.png");
+    server.route("/moving.gif", [&](const Request&) {
+        return Response{.content_type = "image/gif", .body = animated};
+    });
+    server.route("/private.png", [&](const Request&) {
+        return Response{
+            .content_type = "image/png", .body = pixel, .headers = {{"Cache-Control", "no-store"}}};
+    });
+    server.route("/pictures.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><body><img src=pixel.png><img src=moving.gif>"
+                                "<img src=private.png>"};
+    });
+    load(main_browser(), server.url("/pictures.html"));
+    show_document_info();
+    infos().set_current_page(4);
+    const int requests = server.requests().size();
+    auto* images = widget<Gtk::TreeView>("lbImages");
+    auto* picture = widget<Gtk::Image>("lbImagesPicture");
+    auto* details = widget<Gtk::Label>("lbImagesPictureInfo");
+    struct Case {
+        const char* line; // either of the picture's two lines
+        Gtk::ImageType shown;
+        std::string details;
+    } cases[] = {
+        {"0", Gtk::IMAGE_PIXBUF,
+         "16 \u00d7 16 pixels, " + std::to_string(pixel.size()) + " bytes, image/png\n" +
+             server.url("/pixel.png")},
+        {"3", Gtk::IMAGE_ANIMATION,
+         "1 \u00d7 1 pixels, 85 bytes, image/gif\n" + server.url("/moving.gif")},
+        {"4", Gtk::IMAGE_EMPTY,
+         server.url("/private.png") + "\nNot in Zelvane's URL cache (the engine kept no copy, or "
+                                      "the page did not load it): it is not asked of the network "
+                                      "again to show it here."},
+    };
+    for (const Case& c : cases) {
+        images->get_selection()->unselect_all();
+        images->get_selection()->select(Gtk::TreePath(c.line));
+        EXPECT_EQ(picture->get_storage_type(), c.shown) << c.line;
+        EXPECT_EQ(details->get_text().raw(), c.details) << c.line;
+    }
+    EXPECT_EQ(static_cast<int>(server.requests().size()), requests);
+
+    // A copy that is no picture at all.
+    Gtk::TreePath first("0");
+    Glib::ustring local;
+    widget<Gtk::ListStore>("lbImagesStore")->get_iter("1")->get_value(0, local);
+    std::ofstream(local.substr(8), std::ios::trunc) << "not a picture";
+    images->get_selection()->unselect_all();
+    images->get_selection()->select(first);
+    EXPECT_EQ(picture->get_storage_type(), Gtk::IMAGE_EMPTY);
+    EXPECT_EQ(details->get_text(), server.url("/pixel.png") +
+                                       "\n13 bytes in the URL cache, not in a picture format "
+                                       "Zelvane can show.");
+    images->get_selection()->unselect_all();
+    EXPECT_EQ(details->get_text(), "Select a picture's line to see it here.");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 // Copy All and Save As Text give a whole view, filtered lines too, in the lines `zelvane --dump`
 // prints for it; the file is named after the page's host and the view.
 TEST_F(DocumentInfoTest, AWholeViewIsCopiedAndSavedAsTheDumpPrintsIt) {

@@ -23,6 +23,7 @@
 // (tabs, navigation, browser events, message filter, ...).
 class ListFilter;
 class ObjectView;
+class PicturePreview;
 
 // The event log's line after the last frame load that a page's browser reports.
 inline constexpr const char* kFrameLoadsNotLogged =
@@ -251,6 +252,9 @@ private:
     Glib::RefPtr<Gtk::ListStore> lbImagesStore;
     Glib::RefPtr<Gtk::ListStore> LbFieldsStore;
     std::unique_ptr<ObjectView> object_view_;
+    // The picture of the Images line selected. Declared before the lists' filters, so it is
+    // still there when their end empties the list and the selection changes.
+    std::unique_ptr<PicturePreview> picture_preview_;
     // The filter fields of the Links, Frames, Images and Fields lists.
     std::unique_ptr<ListFilter> links_filter_, frames_filter_, images_filter_, fields_filter_;
     // What the Plain Text view shows; kept when the text cannot be made.
