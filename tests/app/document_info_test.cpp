@@ -427,7 +427,7 @@ TEST_F(DocumentInfoTest, TheLineSelectedShowsItsPictureFromTheCache) {
     load(main_browser(), server.url("/pictures.html"));
     show_document_info();
     infos().set_current_page(4);
-    const int requests = server.requests().size();
+    const std::size_t requests = server.requests().size();
     auto* images = widget<Gtk::TreeView>("lbImages");
     auto* picture = widget<Gtk::Image>("lbImagesPicture");
     auto* details = widget<Gtk::Label>("lbImagesPictureInfo");
@@ -452,7 +452,7 @@ TEST_F(DocumentInfoTest, TheLineSelectedShowsItsPictureFromTheCache) {
         EXPECT_EQ(picture->get_storage_type(), c.shown) << c.line;
         EXPECT_EQ(details->get_text().raw(), c.details) << c.line;
     }
-    EXPECT_EQ(static_cast<int>(server.requests().size()), requests);
+    EXPECT_EQ(server.requests().size(), requests);
 
     // A copy that is no picture at all.
     Gtk::TreePath first("0");
