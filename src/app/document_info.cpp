@@ -162,16 +162,26 @@ void TfrmMyBrowser::BuildDocumentInfo() {
     Gtk::Label* picture_details = nullptr;
     widget("lbImagesPicture", picture);
     widget("lbImagesPictureInfo", picture_details);
+    Gtk::Button* save_picture = nullptr;
+    widget("lbImagesSavePicture", save_picture);
     picture_preview_ = std::make_unique<PicturePreview>(*picture, *picture_details);
     // The picture of the first line selected: a refill, which clears the selection, clears it.
-    lbImages->get_selection()->signal_changed().connect([this] {
+    auto selected_picture = [this] {
         auto rows = lbImages->get_selection()->get_selected_rows();
         auto path = rows.empty() ? std::nullopt : StorePath(*lbImages, rows.front());
-        auto picture = path ? PictureAt(lbImagesStore, *path) : std::nullopt;
+        return path ? PictureAt(lbImagesStore, *path) : std::nullopt;
+    };
+    lbImages->get_selection()->signal_changed().connect([this, selected_picture, save_picture] {
+        auto picture = selected_picture();
+        save_picture->set_sensitive(picture && !picture->local.empty());
         if (picture)
             picture_preview_->Show(picture->address, picture->local);
         else
             picture_preview_->Clear("Select a picture's line to see it here.");
+    });
+    save_picture->signal_clicked().connect([this, selected_picture] {
+        if (auto picture = selected_picture())
+            SavePictureAs(picture->address, picture->local);
     });
 
     PageControlInfos = infos;

@@ -145,6 +145,21 @@ void TfrmMyBrowser::SaveDocumentInfoView(int page) {
     }
 }
 
+void TfrmMyBrowser::SavePictureAs(const std::string& address, const std::string& local) {
+    if (local.empty()) {
+        ShowMessage("The picture " + address + " is not in the cache.");
+        return;
+    }
+    auto file = choose_file(*this, "Save Picture", picture_file_name({address, local}));
+    if (!file)
+        return;
+    std::error_code error;
+    std::filesystem::copy_file(local, *file, std::filesystem::copy_options::overwrite_existing,
+                               error);
+    if (error)
+        ShowMessage("The picture could not be saved: " + error.message(), Gtk::MESSAGE_ERROR);
+}
+
 void TfrmMyBrowser::WireDocumentInfoMenus() {
     struct List {
         Gtk::TreeView* view;
@@ -184,22 +199,8 @@ void TfrmMyBrowser::WireDocumentInfoMenus() {
         if (list.page == kImages) {
             add_item(menu, "Open Picture in New Tab", openable.has_value(),
                      [this, openable] { CreateBrowserTab(*openable, *openable); });
-            add_item(menu, "Save Picture As...", picture.has_value(), [this, picture] {
-                if (picture->local.empty()) {
-                    ShowMessage("The picture " + picture->address + " is not in the cache.");
-                    return;
-                }
-                auto file = choose_file(*this, "Save Picture", picture_file_name(*picture));
-                if (!file)
-                    return;
-                std::error_code error;
-                std::filesystem::copy_file(picture->local, *file,
-                                           std::filesystem::copy_options::overwrite_existing,
-                                           error);
-                if (error)
-                    ShowMessage("The picture could not be saved: " + error.message(),
-                                Gtk::MESSAGE_ERROR);
-            });
+            add_item(menu, "Save Picture As...", picture.has_value(),
+                     [this, picture] { SavePictureAs(picture->address, picture->local); });
         }
         if (list.page == kLinks || list.page == kFrames || list.page == kImages)
             add_item(menu, "Copy Address", address.has_value(),

@@ -431,6 +431,7 @@ TEST_F(DocumentInfoTest, TheLineSelectedShowsItsPictureFromTheCache) {
     auto* images = widget<Gtk::TreeView>("lbImages");
     auto* picture = widget<Gtk::Image>("lbImagesPicture");
     auto* details = widget<Gtk::Label>("lbImagesPictureInfo");
+    auto* save = widget<Gtk::Button>("lbImagesSavePicture");
     struct Case {
         const char* line; // either of the picture's two lines
         Gtk::ImageType shown;
@@ -451,7 +452,23 @@ TEST_F(DocumentInfoTest, TheLineSelectedShowsItsPictureFromTheCache) {
         images->get_selection()->select(Gtk::TreePath(c.line));
         EXPECT_EQ(picture->get_storage_type(), c.shown) << c.line;
         EXPECT_EQ(details->get_text().raw(), c.details) << c.line;
+        EXPECT_EQ(save->get_sensitive(), c.shown != Gtk::IMAGE_EMPTY) << c.line;
     }
+
+    // The button saves the picture selected, as the menu does.
+    images->get_selection()->unselect_all();
+    images->get_selection()->select(Gtk::TreePath("2"));
+    auto dir = empty_folder("preview");
+    {
+        DialogResponder user("GtkFileChooserDialog", [&](GtkWindow* dialog) {
+            fill_save_as(dialog, {dir, "", ""});
+            press_until_taken(dialog, GTK_RESPONSE_ACCEPT);
+        });
+        save->clicked();
+        EXPECT_EQ(user.seen(), 1);
+    }
+    EXPECT_EQ(file_text(dir / "moving.gif"), animated);
+    std::filesystem::remove_all(dir);
     EXPECT_EQ(server.requests().size(), requests);
 
     // A copy that is no picture at all.

@@ -183,6 +183,9 @@ public:
     std::string DocumentInfoViewText(int page) const;
     void CopyDocumentInfoView(int page);
     void SaveDocumentInfoView(int page);
+    // Writes a picture's cached copy where the user chooses (the Images menu and the preview's
+    // button).
+    void SavePictureAs(const std::string& address, const std::string& local);
 
     // Status bar and security zone.
     // A note about the active browser's page in the status text (a search's count, a page that
