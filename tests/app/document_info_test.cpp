@@ -482,6 +482,35 @@ TEST_F(DocumentInfoTest, TheLineSelectedShowsItsPictureFromTheCache) {
     EXPECT_EQ(details->get_text(), server.url("/pixel.png") +
                                        "\n13 bytes in the URL cache, not in a picture format "
                                        "Zelvane can show.");
+
+    // A copy whose header announces 30,000 x 30,000 pixels is not decoded at all.
+    auto crc = [](const std::string& bytes) {
+        std::uint32_t c = 0xffffffffU;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xedb88320U & (0U - (c & 1U)));
+        }
+        return c ^ 0xffffffffU;
+    };
+    auto big_endian = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    const std::string header =
+        "IHDR" + big_endian(30'000) + big_endian(30'000) + std::string("\x08\x00\x00\x00\x00", 5);
+    std::ofstream(local.substr(8), std::ios::trunc | std::ios::binary)
+        << "\x89PNG\r\n\x1a\n"
+        << big_endian(13) << header << big_endian(crc(header)) << big_endian(0) << "IDAT"
+        << big_endian(crc("IDAT")) << big_endian(0) << "IEND" << big_endian(crc("IEND"));
+    images->get_selection()->unselect_all();
+    images->get_selection()->select(first);
+    EXPECT_EQ(picture->get_storage_type(), Gtk::IMAGE_EMPTY);
+    EXPECT_TRUE(details->get_text().raw().ends_with("Too large to show here."))
+        << details->get_text();
+    EXPECT_TRUE(details->get_text().raw().starts_with("30000 \u00d7 30000 pixels"))
+        << details->get_text();
+
     images->get_selection()->unselect_all();
     EXPECT_EQ(details->get_text(), "Select a picture's line to see it here.");
     EXPECT_TRUE(messages.empty()) << messages.front();
