@@ -223,12 +223,7 @@ void TfrmMyBrowser::PageControlInfosChange(int page) {
         break;
     case 1:
         wbfuncs::GetDocumentPlainText(browser, plain_text_lines_);
-        {
-            std::string text;
-            for (const std::string& line : plain_text_lines_)
-                text += line + '\n';
-            PlainTextEdit->get_buffer()->set_text(displayable(text));
-        }
+        PlainTextEdit->get_buffer()->set_text(displayable(JoinedLines(plain_text_lines_)));
         break;
     case 2:
         fill(*links_filter_, [&] { wbfuncs::GetDocumentLinks(browser, lines); });

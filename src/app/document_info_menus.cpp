@@ -18,13 +18,6 @@ constexpr std::array<std::string_view, 7> kViewNames = {"source", "text",   "lin
                                                         "images", "fields", "objects"};
 enum Page { kSource, kText, kLinks, kFrames, kImages, kFields, kObjects };
 
-std::string joined_lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + '\n';
-    return text;
-}
-
 // Every line of a list, whatever its filter hides.
 std::vector<std::string> store_lines(const Glib::RefPtr<Gtk::ListStore>& store) {
     std::vector<std::string> lines;
@@ -106,20 +99,20 @@ std::string TfrmMyBrowser::DocumentInfoViewText(int page) const {
     case kSource:
         return shown_source_;
     case kText:
-        return joined_lines(plain_text_lines_);
+        return JoinedLines(plain_text_lines_);
     case kLinks:
-        return joined_lines(store_lines(LbLinksStore));
+        return JoinedLines(store_lines(LbLinksStore));
     case kFrames:
-        return joined_lines(store_lines(LbFramesStore));
+        return JoinedLines(store_lines(LbFramesStore));
     case kImages:
-        return joined_lines(store_lines(lbImagesStore));
+        return JoinedLines(store_lines(lbImagesStore));
     case kFields:
-        return joined_lines(store_lines(LbFieldsStore));
+        return JoinedLines(store_lines(LbFieldsStore));
     case kObjects: {
         std::vector<std::string> lines;
         if (TreeView1Store)
             add_tree_lines(TreeView1Store->children(), 0, lines);
-        return joined_lines(lines);
+        return JoinedLines(lines);
     }
     default:
         return {};

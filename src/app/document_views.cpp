@@ -4,6 +4,13 @@
 
 #include <glib.h>
 
+std::string JoinedLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + '\n';
+    return text;
+}
+
 std::optional<std::string> AddressOfLine(std::string_view line) {
     constexpr std::string_view picture = "--url  :";
     if (line.substr(0, picture.size()) == picture)

@@ -52,7 +52,7 @@ public:
     bool failed = false;
 };
 
-// The view's text: list items each followed by LF (an item that holds line breaks keeps them).
+// The view's text, as the Document Info tab's Copy All gives it.
 std::string view_text(TfrmMyBrowser& window, std::string_view view) {
     const TfrmMyBrowser::BrowserPtr browser = window.MainBrowser();
     std::vector<std::string> lines;
@@ -79,10 +79,7 @@ std::string view_text(TfrmMyBrowser& window, std::string_view view) {
         wbfuncs::FillObjectTree(tree, browser);
         lines = tree.Lines();
     }
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + '\n';
-    return text;
+    return JoinedLines(lines);
 }
 
 // The text's lines without their line ends (LF, or the source's CR LF).
@@ -123,6 +120,9 @@ class Dump {
 public:
     Dump(const Views& views, bool json, bool headers)
         : views_(views), json_(json), headers_(headers) {}
+
+    // Where the dump's messages go while it runs.
+    platform::UserMessages& messages() { return messages_; }
 
     void start(Slot& slot, Page& page) {
         slot.page = &page;
@@ -222,8 +222,6 @@ private:
     const Views& views_;
     bool json_;
     bool headers_;
-
-public:
     StandardErrorMessages messages_;
 };
 
@@ -273,7 +271,7 @@ int RunDump(const DumpRequest& request) {
     const bool headers = pages.size() > 1 || views.size() > 1 || from_input;
 
     Dump dump(views, request.json, headers);
-    platform::UserMessages* previous = platform::SetUserMessages(&dump.messages_);
+    platform::UserMessages* previous = platform::SetUserMessages(&dump.messages());
     struct Restore {
         platform::UserMessages* previous;
         ~Restore() { platform::SetUserMessages(previous); }

@@ -9,6 +9,9 @@
 
 // What the Document Info views show, as lines: the window's views and `zelvane --dump` share it.
 
+// The lines as a view's text: each followed by LF (a line that holds line breaks keeps them).
+std::string JoinedLines(const std::vector<std::string>& lines);
+
 // The address a line of Links, Frames or Images names, if it names one: a picture's line
 // "--url  :ADDRESS", or a line that is an address (not a note in brackets, nor a picture's
 // local copy).
