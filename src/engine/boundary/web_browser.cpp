@@ -151,7 +151,13 @@ struct ViewEvents {
                 }
                 b.load_refused_ = false;
                 b.loading_bytes_ = 0;
-                if (!b.asked_uri_.empty())
+                b.response_decided_ = false;
+                b.decided_unstarted_ = false;
+                // A load the engine decided on before the program asked for another is not the
+                // one asked for, unless a navigation was decided on since.
+                b.older_load_ = !b.asked_uri_.empty() && b.decided_before_ask_ &&
+                                b.navigations_decided_ == b.decided_at_ask_;
+                if (!b.asked_uri_.empty() && !b.older_load_)
                     b.asked_started_ = true;
                 // A load the page starts by itself right after its last one ended goes on
                 // with a chain of its own navigations.
@@ -231,6 +237,11 @@ struct ViewEvents {
                         b.set_ready_state(READYSTATE_COMPLETE);
                     return;
                 }
+                if (std::exchange(b.older_load_, false) && !b.asked_uri_.empty() &&
+                    !b.asked_started_)
+                    // A load decided on before the one asked for ended: inside the page's
+                    // process it may have taken the place of the one asked for.
+                    b.recover_asked_load();
                 const unsigned document = b.documents_;
                 b.visits_.finished(uri, b.last_title_);
                 b.loading_uri_.clear();
@@ -264,20 +275,23 @@ struct ViewEvents {
             b.visits_.failed(false);
             const bool cancelled =
                 g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
-            if (address == b.asked_uri_ && cancelled && b.asked_started_) {
+            // Before its response was decided on, a load interrupted "by a policy change" was
+            // not handed to a download: another navigation took its place.
+            const bool replaced =
+                !b.response_decided_ &&
+                g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+            if (address == b.asked_uri_ && (cancelled || replaced) && b.asked_started_) {
                 // Nothing of ours stops the load asked for without forgetting it first: the
-                // page's own navigation, begun in its process, cut it off. It is asked again,
-                // and a page that does that twice loses its process. Asked once the engine has
-                // ended the failed load: a load asked for inside this signal is named by the
-                // view under the page's address, and the page's navigation would be let through
-                // in its place.
-                if (std::exchange(b.cut_off_uri_, address) == address)
-                    b.end_page_process();
+                // page's own navigation, begun in its process, cut it off. Asked again once the
+                // engine has ended the failed load: a load asked for inside this signal is named
+                // by the view under the page's address, and the page's navigation would be let
+                // through in its place.
                 std::weak_ptr<WebBrowser> weak = b.weak_from_this();
                 Glib::signal_idle().connect_once([weak, address] {
                     auto again = weak.lock();
                     if (again && again->alive() && again->asked_uri_ == address)
-                        guarded([&] { again->load(address); });
+                        guarded([&] { again->ask_again(address); });
                 });
                 return;
             }
@@ -364,6 +378,12 @@ struct ViewEvents {
 
     static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                   WebKitPolicyDecisionType type, gpointer data) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            if (webkit_response_policy_decision_is_main_frame_main_resource(
+                    WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+                self(data).response_decided_ = true;
+            return FALSE;
+        }
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
             return FALSE;
         NoWaitScope no_wait("the navigation policy handler");
@@ -395,10 +415,14 @@ struct ViewEvents {
                      .back_forward = navigation == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD})) {
                 webkit_policy_decision_ignore(decision);
                 handled = TRUE;
+                if (!b.asked_uri_.empty() && !b.asked_started_)
+                    b.recover_asked_load();
                 return;
             }
             b.last_decided_uri_ = uri;
             b.last_decision_by_user_ = by_user;
+            ++b.navigations_decided_;
+            b.decided_unstarted_ = true;
         });
         return handled;
     }
@@ -751,6 +775,9 @@ void WebBrowser::asked_for(const std::string& uri, bool back_forward) {
     asked_uri_ = uri;
     asked_back_forward_ = back_forward;
     asked_started_ = false;
+    // A page of ours loads without a decision of the engine's.
+    decided_before_ask_ = decided_unstarted_ && !page_of_ours_pending_;
+    decided_at_ask_ = navigations_decided_;
     if (uri != cut_off_uri_)
         cut_off_uri_.clear();
     chain_end_.disconnect();
@@ -760,6 +787,8 @@ void WebBrowser::asked_for(const std::string& uri, bool back_forward) {
 bool WebBrowser::refuses_navigation(const NavigationAsked& navigation) {
     const bool asked = !asked_uri_.empty() && (navigation.uri == asked_uri_ ||
                                                (asked_back_forward_ && navigation.back_forward));
+    if (asked)
+        ++asked_decisions_;
     if (asked && within_document(navigation.uri, document_uri_, !navigation.back_forward)) {
         // A move within the document shown is over once it is decided: the engine loads nothing
         // and tells of no load.
@@ -781,6 +810,30 @@ bool WebBrowser::refuses_navigation(const NavigationAsked& navigation) {
     // A stopped page may still move within itself (its links to its own parts, its scripts'
     // fragments), but not leave by itself.
     return stopped_ && !within_document(navigation.uri, document_uri_, true);
+}
+
+void WebBrowser::recover_asked_load() {
+    // A page of ours is loaded without a decision of the engine's to tell by.
+    if (channel_->blocked() || page_of_ours_pending_)
+        return;
+    const std::string address = asked_uri_;
+    const unsigned decisions = asked_decisions_;
+    std::weak_ptr<WebBrowser> weak = weak_from_this();
+    // Answered once the page's process has handled all it sent before: a navigation of ours
+    // still alive there has been decided on again or has started by then.
+    channel_->send("return null;", "", [weak, address, decisions](bool) {
+        auto b = weak.lock();
+        if (b && b->alive() && b->asked_uri_ == address && !b->asked_started_ &&
+            b->asked_decisions_ == decisions)
+            guarded([&] { b->ask_again(address); });
+    });
+}
+
+void WebBrowser::ask_again(const std::string& address) {
+    // A page that cuts off the same load twice loses its process.
+    if (std::exchange(cut_off_uri_, address) == address)
+        end_page_process();
+    load(address);
 }
 
 void WebBrowser::give_way_unless_answered(const std::string& address,

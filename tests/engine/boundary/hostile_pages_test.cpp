@@ -75,7 +75,8 @@ protected:
     // The document answers calls (our own pages included).
     bool answers() {
         try {
-            return browser->Document()->as_html_document().readyState() == "complete";
+            auto shown = browser->Document();
+            return shown && shown->as_html_document().readyState() == "complete";
         } catch (const platform::Error&) {
             return false;
         }

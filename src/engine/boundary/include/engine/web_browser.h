@@ -211,6 +211,12 @@ private:
     // answers is stuck: after a moment its process is ended and the address loaded plainly.
     void give_way_unless_answered(const std::string& address,
                                   const std::shared_ptr<bool>& answered);
+    // A navigation of the page's own (one refused, or one decided on before the program asked)
+    // may have taken the place of the one asked for inside the page's process, which then tells
+    // of neither: the load is asked again unless it turns out to be still on its way.
+    void recover_asked_load();
+    // Asks again for a load the page cut off.
+    void ask_again(const std::string& address);
     // Ends the page's web process, dismissing a dialog it shows.
     void end_page_process();
     void set_keeps_navigating(bool keeps);
@@ -262,6 +268,18 @@ private:
     bool asked_back_forward_ = false;
     // Whether the load asked for has started: a document committed before it is an older load's.
     bool asked_started_ = false;
+    // Navigations the engine let go, and whether one of them was on its way, not yet started,
+    // when the program asked for its own: that one's start is not the start of the one asked for.
+    unsigned navigations_decided_ = 0;
+    unsigned decided_at_ask_ = 0;
+    bool decided_unstarted_ = false;
+    bool decided_before_ask_ = false;
+    // The load under way is such an older one.
+    bool older_load_ = false;
+    // How often the engine decided on the navigation asked for: tells whether it is still alive.
+    unsigned asked_decisions_ = 0;
+    // Whether the response of the load under way was decided on (taken or handed to a download).
+    bool response_decided_ = false;
     // The address asked for whose load the page cut off once already.
     std::string cut_off_uri_;
     // The address of the document committed last: decides which navigations stay within it.
