@@ -183,6 +183,11 @@ void TfrmMyBrowser::wire_layout() {
     Timer1 =
         Glib::signal_timeout().connect(sigc::mem_fun(*this, &TfrmMyBrowser::Timer1Timer), 1000);
 
+    // GTK's accessibility makes the notebook's accessible object on first need (its focus tracker
+    // does, at idle) and it then lists the pages there are. Made by a wait of ours while a tab is
+    // being removed (the page switched to, Document Info, reads the page), it would miss the page
+    // whose removal GTK then announces, with a critical error: made now, it sees every change.
+    PageControl->get_accessible();
     // Before the switch the active page is still the one being left; afterwards the new one.
     PageControl->signal_switch_page().connect(
         [this](Gtk::Widget*, guint) {
