@@ -199,6 +199,9 @@ TEST_F(DocumentInfoTest, LinksOfAPageLargerThanTheHangBoundAllows) {
                                 "document.body.appendChild(f);</script>"};
     });
     load(server.url("/many.html"));
+    // The engine lays the links out after the load, and answers nothing meanwhile: the page's
+    // own work, which a short bound would rightly take as a hang, so it is done first.
+    page_eval(platform::web_view_of(*browser), "document.body.offsetHeight");
     // Shortened only now: the page's own script that builds the links outlasts it too, and a
     // page that does that while it loads is rightly taken as busy.
     HangBound bound(500ms);
