@@ -155,8 +155,7 @@ struct ViewEvents {
                 b.decided_unstarted_ = false;
                 // A load the engine decided on before the program asked for another is not the
                 // one asked for, unless a navigation was decided on since.
-                b.older_load_ = !b.asked_uri_.empty() && b.decided_before_ask_ &&
-                                b.navigations_decided_ == b.decided_at_ask_;
+                b.older_load_ = !b.asked_uri_.empty() && b.older_decided_;
                 if (!b.asked_uri_.empty() && !b.older_load_)
                     b.asked_started_ = true;
                 // A load the page starts by itself right after its last one ended goes on
@@ -421,8 +420,8 @@ struct ViewEvents {
             }
             b.last_decided_uri_ = uri;
             b.last_decision_by_user_ = by_user;
-            ++b.navigations_decided_;
             b.decided_unstarted_ = true;
+            b.older_decided_ = false;
         });
         return handled;
     }
@@ -776,8 +775,7 @@ void WebBrowser::asked_for(const std::string& uri, bool back_forward) {
     asked_back_forward_ = back_forward;
     asked_started_ = false;
     // A page of ours loads without a decision of the engine's.
-    decided_before_ask_ = decided_unstarted_ && !page_of_ours_pending_;
-    decided_at_ask_ = navigations_decided_;
+    older_decided_ = decided_unstarted_ && !page_of_ours_pending_;
     if (uri != cut_off_uri_)
         cut_off_uri_.clear();
     chain_end_.disconnect();

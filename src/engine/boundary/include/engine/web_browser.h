@@ -268,12 +268,10 @@ private:
     bool asked_back_forward_ = false;
     // Whether the load asked for has started: a document committed before it is an older load's.
     bool asked_started_ = false;
-    // Navigations the engine let go, and whether one of them was on its way, not yet started,
-    // when the program asked for its own: that one's start is not the start of the one asked for.
-    unsigned navigations_decided_ = 0;
-    unsigned decided_at_ask_ = 0;
+    // Whether a navigation the engine let go has not started yet; and whether one was, when the
+    // program asked for its own, with none let go since: its start is not the asked one's.
     bool decided_unstarted_ = false;
-    bool decided_before_ask_ = false;
+    bool older_decided_ = false;
     // The load under way is such an older one.
     bool older_load_ = false;
     // How often the engine decided on the navigation asked for: tells whether it is still alive.
