@@ -46,14 +46,16 @@ private:
 
 } // namespace
 
-void press_until_taken(GtkWindow* dialog, std::function<int()> next) {
-    g_timeout_add_full(G_PRIORITY_DEFAULT, 100, &Presser::tick,
+void press_until_taken(GtkWindow* dialog, std::function<int()> next,
+                       std::chrono::milliseconds interval) {
+    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(interval.count()), &Presser::tick,
                        new Presser(dialog, std::move(next)),
                        [](gpointer data) { delete static_cast<Presser*>(data); });
 }
 
-void press_until_taken(GtkWindow* dialog, int response) {
-    press_until_taken(dialog, [response] { return response; });
+void press_until_taken(GtkWindow* dialog, int response, std::chrono::milliseconds interval) {
+    press_until_taken(
+        dialog, [response] { return response; }, interval);
 }
 
 void fill_save_as(GtkWindow* chooser_window, const SaveAsChoice& choice) {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -99,6 +100,48 @@ std::string named_for(const std::string& name, const FormatChoice& choice) {
     return name + choice.extension;
 }
 
+// Runs a Save As chooser in `folder` (none: GTK's choice) proposing `name` of type `choice`. The
+// path picked, and the type picked in `choice`; none when the user cancelled.
+std::optional<std::string> ask_save_as(GtkWindow* parent, const std::string& folder,
+                                       const std::string& name, const FormatChoice*& choice) {
+    Gtk::FileChooserDialog chooser("Save Webpage", Gtk::FILE_CHOOSER_ACTION_SAVE);
+    if (parent)
+        gtk_window_set_transient_for(GTK_WINDOW(chooser.gobj()), parent);
+    chooser.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
+    chooser.add_button("_Save", Gtk::RESPONSE_ACCEPT);
+    chooser.set_default_response(Gtk::RESPONSE_ACCEPT);
+    chooser.set_do_overwrite_confirmation(true);
+    std::vector<Glib::RefPtr<Gtk::FileFilter>> filters;
+    for (const auto& format : kFormats) {
+        auto filter = Gtk::FileFilter::create();
+        filter->set_name(format.name);
+        filter->add_pattern(format.pattern);
+        chooser.add_filter(filter);
+        filters.push_back(filter);
+        if (&format == choice)
+            chooser.set_filter(filter);
+    }
+    if (!folder.empty())
+        chooser.set_current_folder(folder);
+    chooser.set_current_name(name);
+    auto chosen = [&]() -> const FormatChoice& {
+        for (size_t i = 0; i < filters.size(); ++i)
+            if (chooser.get_filter() == filters[i])
+                return kFormats[i];
+        return *choice;
+    };
+    // Choosing another type renames the file in the name field, as the user sees it.
+    chooser.property_filter().signal_changed().connect([&] {
+        std::string current = chooser.get_current_name();
+        if (!current.empty())
+            chooser.set_current_name(named_for(current, chosen()));
+    });
+    if (chooser.run() != Gtk::RESPONSE_ACCEPT)
+        return std::nullopt;
+    choice = &chosen();
+    return chooser.get_filename();
+}
+
 } // namespace
 
 void save_page(const WebBrowser& browser, const std::string& path, SaveFormat format) {
@@ -123,56 +166,29 @@ HRESULT save_page_as(const WebBrowser& browser) {
     if (!view)
         return OLECMDERR_E_DISABLED;
     GtkWindow* parent = window_of(GTK_WIDGET(view));
-    Gtk::FileChooserDialog chooser("Save Webpage", Gtk::FILE_CHOOSER_ACTION_SAVE);
-    if (parent)
-        gtk_window_set_transient_for(GTK_WINDOW(chooser.gobj()), parent);
-    chooser.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
-    chooser.add_button("_Save", Gtk::RESPONSE_ACCEPT);
-    chooser.set_default_response(Gtk::RESPONSE_ACCEPT);
-    chooser.set_do_overwrite_confirmation(true);
-    std::vector<Glib::RefPtr<Gtk::FileFilter>> filters;
-    for (const auto& choice : kFormats) {
-        auto filter = Gtk::FileFilter::create();
-        filter->set_name(choice.name);
-        filter->add_pattern(choice.pattern);
-        chooser.add_filter(filter);
-        filters.push_back(filter);
-    }
     // A document that is not a web page keeps its text; a web page keeps everything.
     bool html = browser.Document() && browser.Document()->query_html_document();
-    const FormatChoice& initial = html ? kFormats[0] : kFormats[2];
-    chooser.set_filter(filters[html ? 0 : 2]);
-    chooser.set_current_name(suggested_name(browser, initial.extension));
-    auto chosen = [&]() -> const FormatChoice& {
-        for (size_t i = 0; i < filters.size(); ++i)
-            if (chooser.get_filter() == filters[i])
-                return kFormats[i];
-        return initial;
-    };
-    // Choosing another type renames the file in the name field, as the user sees it.
-    chooser.property_filter().signal_changed().connect([&] {
-        std::string name = chooser.get_current_name();
-        if (!name.empty())
-            chooser.set_current_name(named_for(name, chosen()));
-    });
+    const FormatChoice* choice = &kFormats[html ? 0 : 2];
+    std::string folder;
+    std::string name = suggested_name(browser, choice->extension);
     std::string path;
     for (;;) {
-        if (chooser.run() != Gtk::RESPONSE_ACCEPT)
+        // A new chooser each time: a Save pressed twice in the last one may still be checking
+        // its old name, and would take the new name without asking whether to replace it.
+        std::optional<std::string> picked = ask_save_as(parent, folder, name, choice);
+        if (!picked)
             return OLECMDERR_E_CANCELED;
-        const std::string picked = chooser.get_filename();
-        const size_t base = picked.find_last_of('/') + 1;
-        const std::string name = named_for(picked.substr(base), chosen());
-        path = picked.substr(0, base) + name;
-        if (path == picked || !g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
+        const size_t base = picked->find_last_of('/') + 1;
+        folder = picked->substr(0, base);
+        name = named_for(picked->substr(base), *choice);
+        path = folder + name;
+        if (path == *picked || !g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
             break;
         // The renamed file exists: the chooser asks again under that name, so that replacing
         // it is the user's choice.
-        chooser.set_current_name(name);
     }
-    const FormatChoice& choice = chosen();
-    chooser.hide();
     try {
-        save_page(browser, path, choice.format);
+        save_page(browser, path, choice->format);
     } catch (const Error& e) {
         ShowMessage("The page could not be saved as " + path + ": " + e.what(), MessageKind::Error);
         return E_FAIL;

@@ -320,16 +320,28 @@ TEST_F(CommandsTest, SavedFileTakesTheExtensionOfTheChosenType) {
         DialogResponder confirm("GtkMessageDialog", [&](GtkWindow* dialog) {
             gtk_dialog_response(GTK_DIALOG(dialog), replace);
         });
-        // Save, until GTK has asked whether to replace; then Cancel, unless the user agreed to
-        // replace (the chooser then takes Save and closes).
+        // The user types the name in the first chooser and presses Save again and again (a Save
+        // still checking the typed name must not answer the next chooser); the second proposes
+        // the renamed one: Save, until GTK has asked whether to replace; then Cancel, unless the
+        // user agreed to replace (the chooser then takes Save and closes by itself).
+        int choosers = 0;
         DialogResponder user("GtkFileChooserDialog", [&](GtkWindow* dialog) {
-            fill_save_as(dialog, {dir, "Text", "notes.mht"});
-            press_until_taken(dialog, [&confirm] {
-                return confirm.seen() > 0 ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_ACCEPT;
+            if (++choosers == 1) {
+                fill_save_as(dialog, {dir, "Text", "notes.mht"});
+                press_until_taken(dialog, GTK_RESPONSE_ACCEPT, std::chrono::milliseconds(1));
+                return;
+            }
+            g_autofree char* proposed = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
+            EXPECT_STREQ(proposed, "notes.txt");
+            press_until_taken(dialog, [&confirm, replace] {
+                if (confirm.seen() == 0)
+                    return GTK_RESPONSE_ACCEPT;
+                return replace == GTK_RESPONSE_ACCEPT ? GTK_RESPONSE_NONE : GTK_RESPONSE_CANCEL;
             });
         });
         EXPECT_EQ(platform::save_page_as(*browser),
                   replace == GTK_RESPONSE_ACCEPT ? platform::S_OK : platform::OLECMDERR_E_CANCELED);
+        EXPECT_EQ(choosers, 2);
         EXPECT_GE(confirm.seen(), 1) << "GTK asked before replacing";
         EXPECT_EQ(read_file(dir / "notes.txt"), replace == GTK_RESPONSE_ACCEPT ? "Hello" : "kept");
         EXPECT_FALSE(std::filesystem::exists(dir / "notes.mht"));
