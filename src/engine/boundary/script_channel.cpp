@@ -114,8 +114,10 @@ void finish_message(GObject* source, GAsyncResult* result, gpointer data) {
 gboolean on_hang(gpointer data) {
     auto* pending = static_cast<ScriptChannel::Pending*>(data);
     auto channel = pending->channel.lock();
-    // A page busy with our own large request is not hung: the watch looks again one bound later.
-    if (channel && channel->working_within(std::chrono::milliseconds(hang_bound_ms())))
+    // A page busy with our own large request, or laying out the large document it has just
+    // loaded, is not hung: the watch looks again one bound later.
+    if (channel && (channel->settling() ||
+                    channel->working_within(std::chrono::milliseconds(hang_bound_ms()))))
         return G_SOURCE_CONTINUE;
     if (channel && pending->sent_at != 0 &&
         channel->working_within(
@@ -155,6 +157,7 @@ void ScriptChannel::interrupt() {
     forget_page_document();
     overdue_ = false;
     last_work_ = 0;
+    settled_at_ = 0;
     g_main_context_wakeup(nullptr);
 }
 
@@ -172,6 +175,7 @@ void ScriptChannel::document_replaced() {
     // A document that commits comes from a process that runs.
     overdue_ = false;
     last_work_ = 0;
+    settled_at_ = 0;
     g_main_context_wakeup(nullptr);
 }
 
@@ -184,7 +188,7 @@ bool ScriptChannel::blocked() const {
     // The engine takes a web process that runs our long script as unresponsive too; our scripts'
     // word that they are at work tells the two apart.
     return view_ && (dialog_open_ || overdue_ ||
-                     (!webkit_web_view_get_is_web_process_responsive(view_) &&
+                     (!webkit_web_view_get_is_web_process_responsive(view_) && !settling() &&
                       !working_within(std::chrono::milliseconds(hang_bound_ms()))));
 }
 
@@ -198,6 +202,15 @@ bool ScriptChannel::working_within(std::chrono::milliseconds span) const {
     return last_work_ != 0 &&
            g_get_monotonic_time() - last_work_ <=
                std::chrono::duration_cast<std::chrono::microseconds>(span).count();
+}
+
+void ScriptChannel::settle(std::chrono::milliseconds span) {
+    settled_at_ = g_get_monotonic_time() +
+                  std::chrono::duration_cast<std::chrono::microseconds>(span).count();
+}
+
+bool ScriptChannel::settling() const {
+    return g_get_monotonic_time() < settled_at_;
 }
 
 const char* ScriptChannel::why_blocked() const {

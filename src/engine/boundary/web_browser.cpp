@@ -230,6 +230,7 @@ struct ViewEvents {
             case WEBKIT_LOAD_FINISHED: {
                 // Told by the page's process: it runs, whatever a call overdue meanwhile said.
                 b.channel_->process_ran();
+                b.channel_->settle(parse_allowance(static_cast<std::size_t>(b.loading_bytes_)));
                 if (std::exchange(b.load_refused_, false)) {
                     b.loading_uri_.clear();
                     if (b.requested_uri_.empty())

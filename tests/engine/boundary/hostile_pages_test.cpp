@@ -195,9 +195,10 @@ TEST_F(HostilePageTest, PageThatSpinsWhileLoadingEndsItsWait) {
 
 // The engine answers nothing while it parses and lays out a large document, as while a script
 // spins: such a page is not taken as hung while it loads, and a call made as its load ends (as
-// the window's handlers do) is answered.
+// the window's handlers do) is answered, though laying the page out then takes longer than the
+// bound.
 TEST_F(HostilePageTest, LargeDocumentIsNotTakenAsHungWhileItLoads) {
-    HangBound bound(500ms);
+    HangBound bound(100ms);
     std::string big = "<!DOCTYPE html><title>Big</title><body>\n";
     for (int i = 0; i < 50'000; ++i) {
         const std::string n = std::to_string(i);

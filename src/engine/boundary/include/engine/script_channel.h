@@ -99,6 +99,10 @@ public:
     // the page is not taken as hung for a call that outlives the bound meanwhile.
     void working();
     bool working_within(std::chrono::milliseconds span) const;
+    // A document has just loaded: the engine lays it out before it answers anything, for about
+    // as long as it took to parse it. Calls are not taken as hung before `span` has passed.
+    void settle(std::chrono::milliseconds span);
+    bool settling() const;
     // Told when the page stops answering or answers again.
     std::function<void()> on_answering_changed;
 
@@ -170,7 +174,8 @@ private:
     unsigned long document_ = 0;
     bool dialog_open_ = false;
     bool overdue_ = false;
-    gint64 last_work_ = 0; // monotonic time of the last word that our scripts are at work
+    gint64 last_work_ = 0;  // monotonic time of the last word that our scripts are at work
+    gint64 settled_at_ = 0; // monotonic time until which the loaded document is laid out
     std::string page_document_;
     // The document in which the engine refused our scripts: its calls go through our module.
     std::optional<unsigned long> refused_document_;
