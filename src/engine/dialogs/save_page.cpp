@@ -14,6 +14,7 @@
 #include <gtkmm/filefilter.h>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,11 +101,15 @@ std::string named_for(const std::string& name, const FormatChoice& choice) {
     return name + choice.extension;
 }
 
-// Runs a Save As chooser in `folder` (none: GTK's choice) proposing `name` of type `choice`. The
-// path picked, and the type picked in `choice`; none when the user cancelled.
-std::optional<std::string> ask_save_as(GtkWindow* parent, const std::string& folder,
-                                       const std::string& name, const FormatChoice*& choice) {
-    Gtk::FileChooserDialog chooser("Save Webpage", Gtk::FILE_CHOOSER_ACTION_SAVE);
+// Runs a new Save As chooser in `folder` (none: GTK's choice) proposing `name` of type `choice`,
+// and adds it to `choosers`. The path picked, and the type picked in `choice`; none when the
+// user cancelled.
+std::optional<std::string>
+ask_save_as(std::vector<std::unique_ptr<Gtk::FileChooserDialog>>& choosers, GtkWindow* parent,
+            const std::string& folder, const std::string& name, const FormatChoice*& choice) {
+    choosers.push_back(
+        std::make_unique<Gtk::FileChooserDialog>("Save Webpage", Gtk::FILE_CHOOSER_ACTION_SAVE));
+    Gtk::FileChooserDialog& chooser = *choosers.back();
     if (parent)
         gtk_window_set_transient_for(GTK_WINDOW(chooser.gobj()), parent);
     chooser.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
@@ -136,7 +141,9 @@ std::optional<std::string> ask_save_as(GtkWindow* parent, const std::string& fol
         if (!current.empty())
             chooser.set_current_name(named_for(current, chosen()));
     });
-    if (chooser.run() != Gtk::RESPONSE_ACCEPT)
+    const int response = chooser.run();
+    chooser.hide();
+    if (response != Gtk::RESPONSE_ACCEPT)
         return std::nullopt;
     choice = &chosen();
     return chooser.get_filename();
@@ -172,10 +179,12 @@ HRESULT save_page_as(const WebBrowser& browser) {
     std::string folder;
     std::string name = suggested_name(browser, choice->extension);
     std::string path;
+    // A new chooser each time: a Save pressed twice in the last one may still be checking its
+    // old name, and would take the new name without asking whether to replace it. They are kept
+    // until the end: GTK's check of a chooser taken down meanwhile reads its freed parts.
+    std::vector<std::unique_ptr<Gtk::FileChooserDialog>> choosers;
     for (;;) {
-        // A new chooser each time: a Save pressed twice in the last one may still be checking
-        // its old name, and would take the new name without asking whether to replace it.
-        std::optional<std::string> picked = ask_save_as(parent, folder, name, choice);
+        std::optional<std::string> picked = ask_save_as(choosers, parent, folder, name, choice);
         if (!picked)
             return OLECMDERR_E_CANCELED;
         const size_t base = picked->find_last_of('/') + 1;
