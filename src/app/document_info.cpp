@@ -5,6 +5,7 @@
 #include "app/object_view.h"
 #include "app/picture_preview.h"
 
+#include "base/errors.h"
 #include "base/main_loop.h"
 #include "wbfuncs/document_info.h"
 #include "wbfuncs/url_cache.h"
@@ -174,9 +175,10 @@ void TfrmMyBrowser::BuildDocumentInfo() {
     lbImages->get_selection()->signal_changed().connect([this, selected_picture, save_picture] {
         auto picture = selected_picture();
         save_picture->set_sensitive(picture && !picture->local.empty());
-        if (picture)
+        if (picture) {
             picture_preview_->Show(picture->address, picture->local);
-        else
+            ShowPictureDetails(*picture);
+        } else
             picture_preview_->Clear("Select a picture's line to see it here.");
     });
     save_picture->signal_clicked().connect([this, selected_picture] {
@@ -189,6 +191,26 @@ void TfrmMyBrowser::BuildDocumentInfo() {
     TabSheet7->pack_start(*PageControlInfos, Gtk::PACK_EXPAND_WIDGET);
     PageControlInfos->signal_switch_page().connect(
         [this](Gtk::Widget*, guint page) { PageControlInfosChange(static_cast<int>(page)); });
+}
+
+// What the page chose among for the picture, asked of the page the view was made from; where it
+// cannot answer, why.
+void TfrmMyBrowser::ShowPictureDetails(const PictureLines& picture) {
+    BrowserPtr browser = FLastBrowser;
+    if (!browser || !picture_preview_)
+        return;
+    try {
+        std::vector<std::string> lines =
+            wbfuncs::GetPictureDetails(browser, picture.index, picture.address);
+        // A picture not kept because the page showed another in its place says so.
+        const std::string shown = lines.front().substr(std::string_view("Shown: ").size());
+        if (picture.local.empty() && !shown.empty() && shown != picture.address)
+            lines.insert(lines.begin(), "The page shows another picture in its place (below): "
+                                        "this one may never have been loaded.");
+        picture_preview_->AddDetails(lines);
+    } catch (const platform::Error& e) {
+        picture_preview_->AddDetails({std::string("What the page chose among: ") + e.what()});
+    }
 }
 
 void TfrmMyBrowser::PageControlInfosChange() {

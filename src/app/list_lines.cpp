@@ -37,8 +37,9 @@ std::optional<PictureLines> PictureAt(const Glib::RefPtr<Gtk::ListStore>& store,
     }
     if (!line.starts_with(url))
         return std::nullopt;
+    const int index = path.empty() ? 0 : path[0] / 2;
     path.next();
     std::string copy = LineAt(store, path);
     return PictureLines{line.substr(url.size()),
-                        copy.starts_with(local) ? copy.substr(local.size()) : std::string()};
+                        copy.starts_with(local) ? copy.substr(local.size()) : std::string(), index};
 }

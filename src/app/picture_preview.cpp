@@ -14,6 +14,13 @@ void PicturePreview::Clear(const std::string& text) {
     details_.set_text(text);
 }
 
+void PicturePreview::AddDetails(const std::vector<std::string>& lines) {
+    std::string text = details_.get_text();
+    for (const std::string& line : lines)
+        text += "\n" + line;
+    details_.set_text(text);
+}
+
 void PicturePreview::Show(const std::string& address, const std::string& local) {
     if (local.empty()) {
         Clear(address + "\nNot in Zelvane's URL cache (the engine kept no copy, or the page did "

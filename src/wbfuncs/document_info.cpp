@@ -231,6 +231,40 @@ void GetDocumentImages(const BrowserPtr& browser, std::vector<std::string>& item
     throw_if_failed(answer);
 }
 
+std::vector<std::string> GetPictureDetails(const BrowserPtr& browser, int index,
+                                           const std::string& src) {
+    auto document = html_document_of(browser);
+    if (!document)
+        throw platform::ScriptError("The page no longer holds this picture: refresh the view");
+    Json answer = document->collect("pictureDetails",
+                                    Json(Json::Object{{"index", Json(index)}, {"src", Json(src)}}));
+    std::vector<std::string> lines{"Shown: " + text_of(answer["current"])};
+    auto add_candidates = [&lines](const std::string& head, const Json& candidates) {
+        if (!candidates.is_array())
+            return;
+        for (const Json& candidate : candidates.as_array()) {
+            std::string line = head + text_of(candidate["url"]);
+            std::string descriptors = text_of(candidate["descriptors"]);
+            if (!descriptors.empty())
+                line += " " + descriptors;
+            lines.push_back(std::move(line));
+        }
+    };
+    add_candidates("srcset: ", answer["srcset"]);
+    if (answer["sources"].is_array())
+        for (const Json& source : answer["sources"].as_array()) {
+            std::string head = "<source";
+            for (const char* attribute : {"media", "type"})
+                if (std::string value = text_of(source[attribute]); !value.empty())
+                    head += std::string(" ") + attribute + "=" + value;
+            add_candidates(head + ">: ", source["srcset"]);
+        }
+    if (answer["backgrounds"].is_array())
+        for (const Json& background : answer["backgrounds"].as_array())
+            lines.push_back("Background: " + text_of(background));
+    return lines;
+}
+
 bool GetDocumentFields(const BrowserPtr& browser, std::vector<std::string>& items) {
     items.clear();
     auto document = html_document_of(browser);

@@ -92,6 +92,37 @@ zelvane.define((shared) => {
                 }
             });
         },
+        // What the page chose among for one picture of the Images view ({index, src}: its place
+        // in the document's images and the address listed there): the address it shows, the
+        // candidates of its srcset and of its <picture>'s sources, and the background pictures
+        // its style gives it. Fails when that picture is no longer there.
+        pictureDetails(args) {
+            const images = member(document, "images", "Images");
+            const count = member(images, "length", "Length");
+            const image = args.index < count ? callMember(images, "item", args.index) : null;
+            if (image === null || text(member(image, "src", "Src")) !== args.src) {
+                throw new Error("The page no longer holds this picture: refresh the view");
+            }
+            const details = {
+                current: text(member(image, "currentSrc", "currentSrc")),
+                srcset: candidates(member(image, "srcset", "srcset")),
+                sources: [],
+                backgrounds: backgroundsOf(image),
+            };
+            const parent = member(image, "parentElement", "parentElement");
+            if (parent instanceof HTMLPictureElement) {
+                for (const child of member(parent, "children", "children")) {
+                    if (child === image) break;
+                    if (!(child instanceof HTMLSourceElement)) continue;
+                    details.sources.push({
+                        media: text(member(child, "media", "media")),
+                        type: text(member(child, "type", "type")),
+                        srcset: candidates(member(child, "srcset", "srcset")),
+                    });
+                }
+            }
+            return details;
+        },
         // One line per control of every form. A control that fails ends the whole listing
         // before its line ("stopped"); an error outside the controls is the caller's.
         fields() {
@@ -178,6 +209,57 @@ zelvane.define((shared) => {
             return { forms };
         },
     };
+
+    // The candidates of a srcset attribute, each its absolute address and its descriptors ("2x",
+    // "800w"; "" for none), read as the engine reads them: an address is a run of characters
+    // other than white space, commas ending it belong to no one, and its descriptors run to the
+    // next comma outside parentheses.
+    function candidates(srcset) {
+        const found = [];
+        const space = /[ \t\n\f\r]/;
+        let at = 0;
+        while (at < srcset.length) {
+            while (at < srcset.length && (space.test(srcset[at]) || srcset[at] === ",")) at++;
+            if (at >= srcset.length) break;
+            let end = at;
+            while (end < srcset.length && !space.test(srcset[end])) end++;
+            let address = srcset.slice(at, end);
+            at = end;
+            let descriptors = "";
+            if (address.endsWith(",")) {
+                address = address.replace(/,+$/, "");
+            } else {
+                let depth = 0;
+                while (at < srcset.length && (srcset[at] !== "," || depth > 0)) {
+                    if (srcset[at] === "(") depth++;
+                    else if (srcset[at] === ")" && depth > 0) depth--;
+                    descriptors += srcset[at++];
+                }
+            }
+            found.push({ url: absolute(address), descriptors: descriptors.trim() });
+        }
+        return found;
+    }
+
+    function absolute(address) {
+        try {
+            return new URL(address, document.baseURI).href;
+        } catch {
+            return address;
+        }
+    }
+
+    // The addresses of the pictures that the element's computed style paints behind it.
+    function backgroundsOf(element) {
+        const value = getComputedStyle(element).backgroundImage;
+        const found = [];
+        const url = /url\(\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|([^)\s]*))\s*\)/g;
+        for (let match = url.exec(value); match !== null; match = url.exec(value)) {
+            const address = match[1] ?? match[2] ?? match[3];
+            found.push(absolute(address.replace(/\\(.)/g, "$1")));
+        }
+        return found;
+    }
 
     // A form's name as it travels: text as text; null for a missing one.
     function wrapName(value) {

@@ -422,7 +422,8 @@ TEST_F(DocumentInfoTest, TheLineSelectedShowsItsPictureFromTheCache) {
     });
     server.route("/pictures.html", [](const Request&) {
         return Response{.body = "<!DOCTYPE html><body><img src=pixel.png><img src=moving.gif>"
-                                "<img src=private.png>"};
+                                "<img src=private.png>"
+                                "<picture><source srcset=pixel.png><img src=never.png></picture>"};
     });
     load(main_browser(), server.url("/pictures.html"));
     show_document_info();
@@ -439,13 +440,25 @@ TEST_F(DocumentInfoTest, TheLineSelectedShowsItsPictureFromTheCache) {
     } cases[] = {
         {"0", Gtk::IMAGE_PIXBUF,
          "16 \u00d7 16 pixels, " + std::to_string(pixel.size()) + " bytes, image/png\n" +
-             server.url("/pixel.png")},
+             server.url("/pixel.png") + "\nShown: " + server.url("/pixel.png")},
         {"3", Gtk::IMAGE_ANIMATION,
-         "1 \u00d7 1 pixels, 85 bytes, image/gif\n" + server.url("/moving.gif")},
+         "1 \u00d7 1 pixels, 85 bytes, image/gif\n" + server.url("/moving.gif") +
+             "\nShown: " + server.url("/moving.gif")},
         {"4", Gtk::IMAGE_EMPTY,
-         server.url("/private.png") + "\nNot in Zelvane's URL cache (the engine kept no copy, or "
-                                      "the page did not load it): it is not asked of the network "
-                                      "again to show it here."},
+         server.url("/private.png") +
+             "\nNot in Zelvane's URL cache (the engine kept no copy, or "
+             "the page did not load it): it is not asked of the network "
+             "again to show it here.\nShown: " +
+             server.url("/private.png")},
+        // The page showed its <picture>'s source, not the address listed.
+        {"7", Gtk::IMAGE_EMPTY,
+         server.url("/never.png") +
+             "\nNot in Zelvane's URL cache (the engine kept no copy, or "
+             "the page did not load it): it is not asked of the network "
+             "again to show it here.\nThe page shows another picture in "
+             "its place (below): this one may never have been loaded.\n"
+             "Shown: " +
+             server.url("/pixel.png") + "\n<source>: " + server.url("/pixel.png")},
     };
     for (const Case& c : cases) {
         images->get_selection()->unselect_all();
@@ -481,7 +494,8 @@ TEST_F(DocumentInfoTest, TheLineSelectedShowsItsPictureFromTheCache) {
     EXPECT_EQ(picture->get_storage_type(), Gtk::IMAGE_EMPTY);
     EXPECT_EQ(details->get_text(), server.url("/pixel.png") +
                                        "\n13 bytes in the URL cache, not in a picture format "
-                                       "Zelvane can show.");
+                                       "Zelvane can show.\nShown: " +
+                                       server.url("/pixel.png"));
 
     // A copy whose header announces 30,000 x 30,000 pixels is not decoded at all.
     auto crc = [](const std::string& bytes) {
@@ -506,7 +520,8 @@ TEST_F(DocumentInfoTest, TheLineSelectedShowsItsPictureFromTheCache) {
     images->get_selection()->unselect_all();
     images->get_selection()->select(first);
     EXPECT_EQ(picture->get_storage_type(), Gtk::IMAGE_EMPTY);
-    EXPECT_TRUE(details->get_text().raw().ends_with("Too large to show here."))
+    EXPECT_TRUE(details->get_text().raw().ends_with("Too large to show here.\nShown: " +
+                                                    server.url("/pixel.png")))
         << details->get_text();
     EXPECT_TRUE(details->get_text().raw().starts_with("30000 \u00d7 30000 pixels"))
         << details->get_text();

@@ -276,6 +276,36 @@ TEST_F(DocumentInfoTest, ImagesWithTheirLocalCopies) {
     EXPECT_EQ(items, Lines{});
 }
 
+// A picture's details: the address the engine picked, the candidates of its srcset (addresses
+// with commas in them too) and of its <picture>'s sources, and its style's background pictures,
+// read past a name in the markup that hides document.images. A picture that is no longer where
+// the view listed it is not taken for another.
+TEST_F(DocumentInfoTest, PictureDetailsAreWhatThePageChoseAmong) {
+    load(server.url("/docinfo/responsive.html"));
+    const std::string at = server.url("/docinfo/pictures/");
+    EXPECT_EQ(wbfuncs::GetPictureDetails(browser, 0, at + "one.png"),
+              Lines{"Shown: " + at + "one.png"});
+    EXPECT_EQ(wbfuncs::GetPictureDetails(browser, 1, at + "two.png"),
+              (Lines{"Shown: " + at + "wide.png", "srcset: " + at + "two.png 1x",
+                     "srcset: " + at + "two,big.png 2x", "srcset: data:image/png;base64,AAAA 3x",
+                     "<source media=(min-width: 1px) type=image/png>: " + at + "wide.png 1x",
+                     "<source media=(min-width: 1px) type=image/png>: " + at + "wide-2.png 2x",
+                     "<source>: " + at + "other.png", "Background: " + at + "back.png",
+                     "Background: " + at + "back2.png"}));
+    const struct {
+        int index;
+        std::string src;
+    } gone[] = {{1, at + "one.png"}, {2, at + "two.png"}, {-1, at + "one.png"}};
+    for (const auto& c : gone) {
+        try {
+            wbfuncs::GetPictureDetails(browser, c.index, c.src);
+            ADD_FAILURE() << c.index << " " << c.src;
+        } catch (const platform::Error& e) {
+            EXPECT_STREQ(e.what(), "The page no longer holds this picture: refresh the view");
+        }
+    }
+}
+
 TEST_F(DocumentInfoTest, FieldsStopAtTheFirstControlThatFails) {
     load(server.url("/docinfo/forms.html"));
     auto line = [](const std::string& name, const std::string& id, const std::string& tag,

@@ -18,6 +18,7 @@ std::string LineAt(const Glib::RefPtr<Gtk::ListStore>& store, const Gtk::TreePat
 struct PictureLines {
     std::string address;
     std::string local;
+    int index = 0; // its place among the pictures of the view
 };
 // The picture either of its lines stands for.
 std::optional<PictureLines> PictureAt(const Glib::RefPtr<Gtk::ListStore>& store,

@@ -24,6 +24,7 @@
 class ListFilter;
 class ObjectView;
 class PicturePreview;
+struct PictureLines;
 
 // The event log's line after the last frame load that a page's browser reports.
 inline constexpr const char* kFrameLoadsNotLogged =
@@ -175,6 +176,8 @@ public:
     void PageControlInfosChange(int page);
     // The views are built the first time the tab is shown.
     void BuildDocumentInfo();
+    // Adds to the picture's preview what the page chose among for it.
+    void ShowPictureDetails(const PictureLines& picture);
     // The addresses of the documents below the browser's top document, for the Frames view.
     void ListFrames(const BrowserPtr& browser, std::vector<std::string>& lines);
     // The views' menus (document_info_menus.cpp): a line's address opened, copied or saved, a

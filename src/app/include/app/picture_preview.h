@@ -4,10 +4,12 @@
 #include <gtkmm/label.h>
 
 #include <string>
+#include <vector>
 
 // The picture of the Images line selected, shown beside the list from its copy in the URL cache
 // (never asked of the network again), scaled to fit; an animated one animates. Below it: its
-// pixel size, its size in bytes, its type and its address, or why it cannot be shown.
+// pixel size, its size in bytes, its type and its address, or why it cannot be shown; then what
+// the page chose among for it (its srcset, its <picture>'s sources, its backgrounds).
 class PicturePreview {
 public:
     PicturePreview(Gtk::Image& picture, Gtk::Label& details);
@@ -16,6 +18,8 @@ public:
     void Show(const std::string& address, const std::string& local);
     // No picture, and the text in its place.
     void Clear(const std::string& text);
+    // Lines added below the details shown.
+    void AddDetails(const std::vector<std::string>& lines);
 
     // The largest side of a picture shown whole; a larger one is scaled down to it.
     static constexpr int kSide = 240;

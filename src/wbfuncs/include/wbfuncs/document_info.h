@@ -71,6 +71,16 @@ using UrlCacheLookup = std::function<bool(const std::string& url, std::string& l
 void GetDocumentImages(const BrowserPtr& browser, std::vector<std::string>& items,
                        const UrlCacheLookup& find);
 
+// What the page chose among for the picture of the Images view at `index` (its place among the
+// top document's images; `src` its address as listed): lines for the picture's details, "Shown:
+// " + the address the engine picked, then one line per srcset candidate of the picture ("srcset:
+// " + address + its descriptors), of each <source> of its <picture> before it ("<source media=...
+// type=...>: " + address + descriptors), and per background picture of its style ("Background:
+// " + address). Throws platform::Error when the page no longer holds that picture or cannot
+// answer.
+std::vector<std::string> GetPictureDetails(const BrowserPtr& browser, int index,
+                                           const std::string& src);
+
 // Fields.
 
 // Empties the items, then appends one line per control of every form of the top document:
