@@ -2,12 +2,17 @@
 // links with dates and icons as browsers write them, titles that repeat (many "Home" pages) and
 // the tag case of both upper- and lower-case writers. Import must grow linearly with the file.
 // Then hostile files of the same sizes: links never closed, folders never closed, a title or an
-// address that never ends, a tag that never ends, one title over and over.
+// address that never ends, a tag that never ends, one title over and over. A file packed with
+// links is as many files on the disk: its import is set against the file system's own time to
+// create as many files.
 
 #include "bench_env.h"
 #include "shell_bench.h"
 
 #include "places/bookmark_html.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +119,38 @@ const Hostile kHostile[] = {
      [](int n) { return "ADD_DATE=\"" + std::to_string(n) + "\" ICON='x' "; }, "", true},
 };
 
+// Milliseconds to create `count` internet shortcuts in a new folder with one open, write and
+// close each, as `runs` figures: no parsing, no names to make unique.
+std::vector<double> file_system_floor(const std::filesystem::path& folders, int count, int runs) {
+    const std::string text = "[InternetShortcut]\r\nURL=https://site0.example/page\r\n";
+    int run_number = 0;
+    int directory = -1;
+    auto figures = shell_bench::time_runs(
+        runs,
+        [&] {
+            auto target = folders / ("floor" + std::to_string(run_number++));
+            std::filesystem::create_directories(target);
+            if (directory >= 0)
+                close(directory);
+            directory = open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            sync();
+        },
+        [&] {
+            for (int i = 0; i < count; ++i) {
+                std::string name = "Page " + std::to_string(i) + ".url";
+                int fd = openat(directory, name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+                if (fd < 0 || write(fd, text.data(), text.size()) < 0)
+                    std::abort();
+                close(fd);
+            }
+        });
+    if (directory >= 0)
+        close(directory);
+    std::filesystem::remove_all(folders);
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -189,6 +226,8 @@ int main(int argc, char** argv) {
                 [&] {
                     auto target = folders / std::to_string(run_number++);
                     std::filesystem::create_directories(target);
+                    // The disk's work on the last run's files is not this run's.
+                    sync();
                 },
                 [&] {
                     result =
@@ -206,6 +245,15 @@ int main(int argc, char** argv) {
                     added[2] ? times[2] * 1000 / added[2] : 0.0, growth);
         // Linear (about 5; quadratic would be about 25); a handful of favorites in under 1 s.
         met = met && growth < 8 && (!shape.few_links || times[2] < 1000);
+        if (!shape.few_links) {
+            // What the file system alone takes for as many such files, made as directly as it
+            // can: the floor under an import that must write one file per favorite.
+            double floor = bench::percentile(file_system_floor(folders, added[2], kRuns), 0.5);
+            std::printf("  the file system alone for %d such files: %.0f ms; the import took "
+                        "%.2f times that\n",
+                        added[2], floor, times[2] / std::max(floor, 0.01));
+            met = met && times[2] < 1.5 * floor;
+        }
     }
     return met ? 0 : 1;
 }
