@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdkmm/pixbufanimation.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 
@@ -15,9 +16,21 @@ void PicturePreview::Clear(const std::string& text) {
 }
 
 void PicturePreview::AddDetails(const std::vector<std::string>& lines) {
+    // A page may give a picture a srcset of thousands of candidates, or an address of megabytes:
+    // the label shows the first lines, each cut short, and says what it left out.
     std::string text = details_.get_text();
-    for (const std::string& line : lines)
-        text += "\n" + line;
+    const std::size_t shown = std::min(lines.size(), kMaxDetailLines);
+    for (std::size_t i = 0; i < shown; ++i) {
+        text += '\n';
+        if (g_utf8_strlen(lines[i].c_str(), -1) <= static_cast<glong>(kMaxDetailLength)) {
+            text += lines[i];
+        } else {
+            const char* end = g_utf8_offset_to_pointer(lines[i].c_str(), kMaxDetailLength);
+            text.append(lines[i].c_str(), end) += "\u2026";
+        }
+    }
+    if (shown < lines.size())
+        text += "\n(" + std::to_string(lines.size() - shown) + " more lines not shown)";
     details_.set_text(text);
 }
 

@@ -420,10 +420,16 @@ TEST_F(DocumentInfoTest, TheLineSelectedShowsItsPictureFromTheCache) {
         return Response{
             .content_type = "image/png", .body = pixel, .headers = {{"Cache-Control", "no-store"}}};
     });
-    server.route("/pictures.html", [](const Request&) {
+    // A srcset of 3,000 candidates, the first with an address of 5,000 characters.
+    std::string srcset = "long" + std::string(5000, 'x') + ".png 1x";
+    for (int i = 0; i < 2999; ++i)
+        srcset += ", c" + std::to_string(i) + ".png " + std::to_string(i + 2) + "x";
+    server.route("/pictures.html", [&srcset](const Request&) {
         return Response{.body = "<!DOCTYPE html><body><img src=pixel.png><img src=moving.gif>"
                                 "<img src=private.png>"
-                                "<picture><source srcset=pixel.png><img src=never.png></picture>"};
+                                "<picture><source srcset=pixel.png><img src=never.png></picture>"
+                                "<img src=many.png srcset=\"" +
+                                srcset + "\">"};
     });
     load(main_browser(), server.url("/pictures.html"));
     show_document_info();
@@ -467,6 +473,25 @@ TEST_F(DocumentInfoTest, TheLineSelectedShowsItsPictureFromTheCache) {
         EXPECT_EQ(details->get_text().raw(), c.details) << c.line;
         EXPECT_EQ(save->get_sensitive(), c.shown != Gtk::IMAGE_EMPTY) << c.line;
     }
+
+    // A page's thousands of candidates: the first lines, cut short, and what was left out (the
+    // page shows the first candidate, not the address listed).
+    images->get_selection()->unselect_all();
+    images->get_selection()->select(Gtk::TreePath("8"));
+    std::vector<Glib::ustring> lines;
+    std::istringstream text(details->get_text().raw());
+    for (std::string line; std::getline(text, line);)
+        lines.emplace_back(line);
+    ASSERT_EQ(lines.size(), 2U + 40U + 1U) << details->get_text();
+    const std::string cut = std::string(server.url("/long")) + std::string(300, 'x');
+    for (const char* head : {"Shown: ", "srcset: "}) {
+        const Glib::ustring& line = lines[head[0] == 'S' ? 3 : 4];
+        EXPECT_TRUE(line.raw().starts_with(head + cut)) << line;
+        EXPECT_EQ(line.size(), 401U) << line;
+        EXPECT_TRUE(line.raw().ends_with("x\u2026")) << line;
+    }
+    EXPECT_EQ(lines[5], "srcset: " + server.url("/c0.png") + " 2x");
+    EXPECT_EQ(lines.back(), "(2962 more lines not shown)");
 
     // The button saves the picture selected, as the menu does.
     images->get_selection()->unselect_all();

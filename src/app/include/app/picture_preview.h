@@ -3,6 +3,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ public:
     void Show(const std::string& address, const std::string& local);
     // No picture, and the text in its place.
     void Clear(const std::string& text);
-    // Lines added below the details shown.
+    // Lines added below the details shown, at most kMaxDetailLines of kMaxDetailLength
+    // characters.
     void AddDetails(const std::vector<std::string>& lines);
 
     // The largest side of a picture shown whole; a larger one is scaled down to it.
@@ -27,6 +29,8 @@ public:
     static constexpr long long kMaxPixels = 40'000'000;
     // An animation is shown moving up to this many pixels a frame, its first frame beyond.
     static constexpr long long kMaxAnimatedPixels = 2'000'000;
+    static constexpr std::size_t kMaxDetailLines = 40;
+    static constexpr std::size_t kMaxDetailLength = 400;
 
 private:
     Gtk::Image& picture_;
