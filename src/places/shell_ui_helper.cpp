@@ -10,6 +10,10 @@
 
 #include <gtkmm/filechooserdialog.h>
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 namespace platform {
 namespace {
 
@@ -66,34 +70,55 @@ void DoOrganizeFavDlg(Gtk::Window* parent, const std::string& path) {
     dialog.run();
 }
 
-std::optional<std::filesystem::path> ChooseBookmarkFile(Gtk::Window* parent, bool import) {
-    Gtk::FileChooserDialog chooser(import ? "Import Favorites" : "Export Favorites",
-                                   import ? Gtk::FILE_CHOOSER_ACTION_OPEN
-                                          : Gtk::FILE_CHOOSER_ACTION_SAVE);
+namespace {
+
+std::unique_ptr<Gtk::FileChooserDialog> bookmark_file_chooser(Gtk::Window* parent, bool import) {
+    auto chooser = std::make_unique<Gtk::FileChooserDialog>(
+        import ? "Import Favorites" : "Export Favorites",
+        import ? Gtk::FILE_CHOOSER_ACTION_OPEN : Gtk::FILE_CHOOSER_ACTION_SAVE);
     if (parent)
-        chooser.set_transient_for(*parent);
-    chooser.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
-    chooser.add_button(import ? "_Import" : "_Export", Gtk::RESPONSE_OK);
-    chooser.set_do_overwrite_confirmation(true);
+        chooser->set_transient_for(*parent);
+    chooser->add_button("_Cancel", Gtk::RESPONSE_CANCEL);
+    chooser->add_button(import ? "_Import" : "_Export", Gtk::RESPONSE_OK);
+    chooser->set_do_overwrite_confirmation(true);
     auto html = Gtk::FileFilter::create();
     html->set_name("Bookmark files (*.htm, *.html)");
     html->add_pattern("*.htm");
     html->add_pattern("*.html");
-    chooser.add_filter(html);
+    chooser->add_filter(html);
     auto all = Gtk::FileFilter::create();
     all->set_name("All files");
     all->add_pattern("*");
-    chooser.add_filter(all);
+    chooser->add_filter(all);
+    return chooser;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> ChooseBookmarkFile(Gtk::Window* parent, bool import) {
     if (import) {
-        if (chooser.run() != Gtk::RESPONSE_OK)
+        auto chooser = bookmark_file_chooser(parent, import);
+        if (chooser->run() != Gtk::RESPONSE_OK)
             return std::nullopt;
-        return std::filesystem::path(chooser.get_filename());
+        return std::filesystem::path(chooser->get_filename());
     }
     // The suggestion has no extension: GTK selects a name only up to its extension, so a whole
     // name typed over it ("exported.html") would get a second one.
-    chooser.set_current_name("bookmarks");
+    std::string folder;
+    std::string name = "bookmarks";
+    // A new chooser each time it asks again, each kept until the end: a chooser still checking
+    // the name of an Export pressed twice would take the new name without asking whether to
+    // replace it, and GTK's check reads the freed parts of a chooser taken down meanwhile.
+    std::vector<std::unique_ptr<Gtk::FileChooserDialog>> choosers;
     for (;;) {
-        if (chooser.run() != Gtk::RESPONSE_OK)
+        choosers.push_back(bookmark_file_chooser(parent, import));
+        Gtk::FileChooserDialog& chooser = *choosers.back();
+        if (!folder.empty())
+            chooser.set_current_folder(folder);
+        chooser.set_current_name(name);
+        const int response = chooser.run();
+        chooser.hide();
+        if (response != Gtk::RESPONSE_OK)
             return std::nullopt;
         std::filesystem::path picked = chooser.get_filename();
         if (picked.has_extension())
@@ -104,7 +129,8 @@ std::optional<std::filesystem::path> ChooseBookmarkFile(Gtk::Window* parent, boo
             return named;
         // A file of the name with its extension exists: the chooser asks again under that name,
         // so that replacing it is the user's choice.
-        chooser.set_current_name(named.filename().string());
+        folder = named.parent_path().string();
+        name = named.filename().string();
     }
 }
 

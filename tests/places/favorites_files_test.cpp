@@ -229,6 +229,38 @@ TEST(BookmarkFileChooser, AddsTheExtensionOnlyToANameWithoutOne) {
         EXPECT_EQ(ChooseBookmarkFile(nullptr, false), dir / c.chosen) << c.typed;
         EXPECT_EQ(user.seen(), 1);
     }
+
+    // The name with its extension exists: a second chooser proposes it, and GTK asks before
+    // replacing it.
+    std::ofstream(dir / "exported.html") << "kept";
+    DialogResponder confirm("GtkMessageDialog", [](GtkWindow* dialog) {
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    });
+    int choosers = 0;
+    DialogResponder user("GtkFileChooserDialog", [&](GtkWindow* dialog) {
+        auto* chooser = GTK_FILE_CHOOSER(dialog);
+        if (++choosers == 1) {
+            gtk_file_chooser_set_current_folder(chooser, dir.c_str());
+            press_until_taken(dialog, [chooser] {
+                // GTK completes a name in the folder to a file's: the user types it again.
+                g_autofree char* name = gtk_file_chooser_get_current_name(chooser);
+                if (std::string_view(name ? name : "") == "exported")
+                    return GTK_RESPONSE_OK;
+                gtk_file_chooser_set_current_name(chooser, "exported");
+                return GTK_RESPONSE_NONE;
+            });
+            return;
+        }
+        g_autofree char* proposed = gtk_file_chooser_get_current_name(chooser);
+        EXPECT_STREQ(proposed, "exported.html");
+        press_until_taken(dialog, [&confirm] {
+            return confirm.seen() == 0 ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL;
+        });
+    });
+    EXPECT_EQ(ChooseBookmarkFile(nullptr, false), std::nullopt);
+    EXPECT_EQ(choosers, 2);
+    EXPECT_EQ(confirm.seen(), 1);
+    EXPECT_EQ(read_file(dir / "exported.html"), "kept");
 }
 
 TEST(AddFavoriteDialog, FilesThePageInTheChosenFolder) {
