@@ -135,13 +135,15 @@ ask_save_as(std::vector<std::unique_ptr<Gtk::FileChooserDialog>>& choosers, GtkW
                 return kFormats[i];
         return *choice;
     };
-    // Choosing another type renames the file in the name field, as the user sees it.
-    chooser.property_filter().signal_changed().connect([&] {
+    // Choosing another type renames the file in the name field, as the user sees it; only while
+    // it runs (the chooser outlives this function's variables).
+    sigc::connection renaming = chooser.property_filter().signal_changed().connect([&] {
         std::string current = chooser.get_current_name();
         if (!current.empty())
             chooser.set_current_name(named_for(current, chosen()));
     });
     const int response = chooser.run();
+    renaming.disconnect();
     chooser.hide();
     if (response != Gtk::RESPONSE_ACCEPT)
         return std::nullopt;
