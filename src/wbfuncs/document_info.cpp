@@ -178,10 +178,9 @@ void GetDocumentPlainText(const BrowserPtr& browser, std::vector<std::string>& l
         platform::HTMLDocument copy = scratch.document();
         copy.set_designMode("on");
         copy.wait_until_complete(work);
-        copy.write(text);
-        // The engine keeps a written document loading until it is closed.
-        copy.close();
-        copy.set_designMode("off");
+        // Written, out of design mode and closed (the engine keeps a written document loading
+        // until then) in one call: see writeCopy.
+        copy.collect("writeCopy", Json(Json::Object{{"markup", Json(text)}}));
         copy.wait_until_complete(work);
         auto body = copy.body();
         if (!body)

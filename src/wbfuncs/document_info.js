@@ -3,7 +3,7 @@
 // error.
 zelvane.define((shared) => {
     "use strict";
-    const { hasMember, callMember, messageOf, working } = shared;
+    const { hasMember, callMember, setMember, messageOf, working } = shared;
 
     // Reads a member by name, as automation callers do, where its interface defines it: names in
     // the page's markup cannot stand for it. Fails when the object has no such member, when it
@@ -51,6 +51,18 @@ zelvane.define((shared) => {
     }
 
     const collectors = {
+        // Writes the markup ({markup}) into our blank copy for the Plain Text view, which is in
+        // design mode, ends design mode and closes the copy, in one call. Closing makes the
+        // engine lay the copy out; design mode ended after it (or between two calls, when the
+        // engine lays out what was written) made it style and lay out the whole copy again:
+        // 3.2 s in place of 2.4 s for an 8.8 MB page. The markup cannot stand for these
+        // members: they are found where the document's interface defines them.
+        writeCopy(args) {
+            callMember(document, "write", String(args.markup));
+            setMember(document, "designMode", "off");
+            callMember(document, "close");
+            return null;
+        },
         // The live document's markup: its nodes in order, as the engine serializes them.
         source() {
             let markup = "";

@@ -119,6 +119,8 @@ TEST_F(DocumentInfoTest, PlainTextIsTheTextOfALaidOutCopy) {
         // The page's script ran once, in the page; the copy does not run it again, and shows
         // what the page shows to a browser that runs scripts.
         {"source_live.html", {"added"}},
+        // Its markup names forms after the members the copy is made with.
+        {"plain_text_shadows.html", {"", "What the page says"}},
         {"../data.xml", {}},
     };
     for (const Case& c : cases) {

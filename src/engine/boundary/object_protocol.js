@@ -343,7 +343,7 @@ var zelvane = (() => {
         // Adds the operations of a feature: `make` gets the library's shared helpers and gives
         // its operations by name. Those in `now` answer at once, those in `later` with a promise.
         define(make) {
-            const { now = {}, later = {} } = make({ member, hasMember, callMember, messageOf, working });
+            const { now = {}, later = {} } = make({ member, hasMember, callMember, setMember, messageOf, working });
             add(operations, now, "now");
             add(waits, later, "later");
         },
