@@ -24,7 +24,19 @@ Glib::ustring displayable(const std::string& text) {
     return valid;
 }
 
-// Lines added to a list between two turns of the main loop: some 30 ms of work.
+// Adds a line at the end of a list in one call of the store's: gtkmm's append, then set, signal
+// each line twice (half of the 1.5 us a line that filling a list of 20,000 cost). Text that is
+// not UTF-8 is made so.
+void append_line(GtkListStore* store, const std::string& line) {
+    if (g_utf8_validate(line.data(), static_cast<gssize>(line.size()), nullptr)) {
+        gtk_list_store_insert_with_values(store, nullptr, -1, 0, line.c_str(), -1);
+        return;
+    }
+    g_autofree char* valid = g_utf8_make_valid(line.data(), static_cast<gssize>(line.size()));
+    gtk_list_store_insert_with_values(store, nullptr, -1, 0, valid, -1);
+}
+
+// Lines added to a list between two turns of the main loop: some 15 ms of work.
 constexpr std::size_t kLinesPerSlice = 10'000;
 
 // Shows lines in a list, drawn once: the model is detached while it is filled. A long list is
@@ -50,7 +62,7 @@ void show_lines(ListFilter& list, const std::vector<std::string>& lines) {
             if (!list.is_latest_fill(fill) || platform::quit_requested())
                 return;
         }
-        store->append()->set_value(0, displayable(lines[i]));
+        append_line(store->gobj(), lines[i]);
     }
     list.attach();
 }

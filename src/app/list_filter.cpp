@@ -57,9 +57,16 @@ unsigned ListFilter::detach() {
 }
 
 void ListFilter::attach() {
-    filter_ = Gtk::TreeModelFilter::create(store_);
-    gtk_tree_model_filter_set_visible_func(filter_->gobj(), &ListFilter::visible, this, nullptr);
-    view_.set_model(filter_);
+    // Without a text to keep, the view shows the store itself: a filter in between costs the
+    // view twice as long to take 20,000 lines.
+    if (needle_.empty()) {
+        view_.set_model(store_);
+    } else {
+        filter_ = Gtk::TreeModelFilter::create(store_);
+        gtk_tree_model_filter_set_visible_func(filter_->gobj(), &ListFilter::visible, this,
+                                               nullptr);
+        view_.set_model(filter_);
+    }
     show_count();
 }
 
@@ -67,8 +74,6 @@ void ListFilter::attach() {
 // keystroke.
 gboolean ListFilter::visible(GtkTreeModel* model, GtkTreeIter* row, gpointer data) {
     const auto& self = *static_cast<const ListFilter*>(data);
-    if (self.needle_.empty())
-        return TRUE;
     GValue value = G_VALUE_INIT;
     gtk_tree_model_get_value(model, row, 0, &value);
     const char* line = g_value_get_string(&value);
@@ -79,17 +84,19 @@ gboolean ListFilter::visible(GtkTreeModel* model, GtkTreeIter* row, gpointer dat
 
 void ListFilter::refilter() {
     needle_ = fold_case(entry_.get_text().raw());
-    if (!filter_)
+    // Detached while a fill runs: the fill attaches when done.
+    if (!view_.get_model())
         return;
     // A new filter rather than a refilter of this one: refiltering tells of each line that goes
     // or comes back, some 9 us a line (90 ms for 10,000 links), where a new filter only asks
     // each line once.
     view_.unset_model();
+    filter_.reset();
     attach();
 }
 
 void ListFilter::show_count() {
     const auto all = store_->children().size();
-    const auto shown = needle_.empty() ? all : filter_->children().size();
+    const auto shown = filter_ ? filter_->children().size() : all;
     count_.set_text(all == 0 ? "" : std::to_string(shown) + " of " + std::to_string(all));
 }

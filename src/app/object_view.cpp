@@ -44,14 +44,16 @@ void ObjectView::EndUpdate() {
 
 ObjectView::Node ObjectView::Add(std::optional<Node> parent, const std::string& text, int image,
                                  int) {
-    Gtk::TreeIter row = parent && *parent < nodes_.size()
-                            ? store_->append(nodes_[*parent]->children())
-                            : store_->append();
     // The selected image is the same picture here: a GTK tree draws one per node.
-    if (image >= 0 && image < static_cast<int>(Pictures().size()))
-        row->set_value(kPicture, Pictures()[static_cast<std::size_t>(image)]);
-    row->set_value(kText, Glib::ustring(text));
-    nodes_.push_back(row);
+    GdkPixbuf* picture = image >= 0 && image < static_cast<int>(Pictures().size())
+                             ? Pictures()[static_cast<std::size_t>(image)]->gobj()
+                             : nullptr;
+    GtkTreeIter* above = parent && *parent < nodes_.size() ? nodes_[*parent].gobj() : nullptr;
+    // One call of the store's: gtkmm's append, then a set per column, signal a node three times.
+    GtkTreeIter row;
+    gtk_tree_store_insert_with_values(store_->gobj(), &row, above, -1, kPicture, picture, kText,
+                                      text.c_str(), -1);
+    nodes_.emplace_back(GTK_TREE_MODEL(store_->gobj()), &row);
     return nodes_.size() - 1;
 }
 

@@ -34,7 +34,7 @@ public:
     // Whether no fill began after this one (a fill that yields to the main loop may be
     // overtaken by another, and then stops).
     bool is_latest_fill(unsigned fill) const { return fill == fills_; }
-    // After: the view shows the store's lines through the filter.
+    // After: the view shows the store's lines, through a filter while a text is typed.
     void attach();
 
     const Glib::RefPtr<Gtk::ListStore>& store() const { return store_; }
