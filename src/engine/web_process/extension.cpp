@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -29,7 +30,8 @@ using platform::GObjectPtr;
 
 // A frame seen in our world, forgotten once the engine drops it.
 struct KnownFrame {
-    explicit KnownFrame(WebKitFrame* frame, guint64 page) : page(page) {
+    explicit KnownFrame(WebKitFrame* frame, guint64 page)
+        : page(page), id(webkit_frame_get_id(frame)) {
         g_weak_ref_init(&ref, frame);
     }
     ~KnownFrame() { g_weak_ref_clear(&ref); }
@@ -38,12 +40,18 @@ struct KnownFrame {
 
     GWeakRef ref;
     guint64 page;
+    guint64 id; // the engine's, unique in the process and kept across the frame's navigations
 };
 
 struct Extension {
     WebKitScriptWorld* world = nullptr; // lives as long as the process
     std::string library;
+    // In the order they were first seen, with their ids: a page of 500 frames tells of each
+    // frame at least twice, and a scan of the list each time cost a quarter of a second.
     std::vector<std::unique_ptr<KnownFrame>> frames;
+    std::unordered_set<guint64> ids;
+    // The list's length after it was last rid of dropped frames.
+    std::size_t swept = 0;
 };
 
 Extension& extension() {
@@ -57,21 +65,26 @@ WebKitFrame* take(KnownFrame& known) {
 }
 
 void forget_dropped_frames() {
-    std::erase_if(extension().frames, [](const std::unique_ptr<KnownFrame>& known) {
+    Extension& self = extension();
+    std::erase_if(self.frames, [&self](const std::unique_ptr<KnownFrame>& known) {
         g_autoptr(WebKitFrame) frame = take(*known);
-        return frame == nullptr;
+        if (frame)
+            return false;
+        self.ids.erase(known->id);
+        return true;
     });
+    self.swept = self.frames.size();
 }
 
 void window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-    auto& frames = extension().frames;
-    for (auto& known : frames) {
-        g_autoptr(WebKitFrame) seen = take(*known);
-        if (seen == frame)
-            return;
-    }
-    forget_dropped_frames();
-    frames.push_back(std::make_unique<KnownFrame>(frame, webkit_web_page_get_id(page)));
+    Extension& self = extension();
+    if (!self.ids.insert(webkit_frame_get_id(frame)).second)
+        return;
+    // Rid of dropped frames once the list has doubled since: a page that makes and drops frames
+    // keeps it short, and a page that only adds them is not walked once a frame.
+    if (self.frames.size() >= 2 * self.swept + 16)
+        forget_dropped_frames();
+    self.frames.push_back(std::make_unique<KnownFrame>(frame, webkit_web_page_get_id(page)));
 }
 
 std::string text_of(JSCValue* value) {
