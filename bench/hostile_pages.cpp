@@ -5,6 +5,7 @@
 // longest the window went without handling its events meanwhile. Runs under its own Xvfb when
 // there is no display, with a private HOME; serves the pages with the tests' server.
 
+#include "copy_floor.h"
 #include "gtk_bench.h"
 #include "page_bench.h"
 
@@ -14,6 +15,7 @@
 #include "support/main_loop.h"
 #include "support/test_server.h"
 #include "support/window_access.h"
+#include "wbfuncs/document_info.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/entry.h>
@@ -210,6 +212,14 @@ int run(const std::vector<std::string>& only) {
             std::printf("%-12s %-12s %10.1f %10.1f %8s  %s%s\n", p.what, v.name, ms, frozen,
                         messages.texts.empty() ? "-" : "yes", met ? "ok" : "MISSED",
                         messages.texts.empty() ? "" : (" (" + messages.texts[0] + ")").c_str());
+            if (v.page == 1) {
+                // The same source as the view writes, into a copy of the engine's alone.
+                const bench::CopyFloor floor =
+                    bench::copy_floor(wbfuncs::GetDocumentSource(browser->Document()) + "\r\n");
+                std::printf("%-12s %-12s %10.1f %21s  the engine alone makes the copy and reads "
+                            "its %zu characters; the view takes %.2f times that\n",
+                            p.what, "(copy floor)", floor.ms, "", floor.characters, ms / floor.ms);
+            }
             std::fflush(stdout);
         }
     }
