@@ -24,13 +24,15 @@ std::optional<long> SearchAndHighlight(const BrowserPtr& browser, const std::str
     const int hang_bound = platform::settings().hang_bound_ms;
     // The page marks in slices and says meanwhile that it is at work. A page that holds its
     // thread between two slices for half the hang bound stops marking: the program may have
-    // taken it as hung by then.
+    // taken it as hung by then. Between two slices the engine lays out what was marked: slices
+    // of 60 ms mark 50,000 occurrences in 1.45 s, slices of 30 ms took 1.9 s; Escape's removal
+    // of the marks waits for one slice at most.
     platform::Json answer = document->as_html_document().collect_later(
         "highlight",
         platform::Json(platform::Json::Object{
             {"text", platform::Json(text)},
             {"style", kSearchMarkStyle},
-            {"sliceMs", 30},
+            {"sliceMs", 60},
             {"starvedMs", hang_bound / 2},
             {"sentAt", static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::system_clock::now().time_since_epoch())

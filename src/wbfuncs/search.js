@@ -121,10 +121,10 @@ zelvane.define((shared) => {
         return { text: units.join(""), nodes, unitNode, unitStart, unitEnd };
     }
 
-    // Puts a mark of the given style around the text from (start, startOffset) to (end,
+    // Puts a mark, a copy of the span `model`, around the text from (start, startOffset) to (end,
     // endOffset), the elements between them included: an element the match covers only in part
     // is split in two, its matched part going into the mark.
-    function mark(style, start, startOffset, end, endOffset) {
+    function mark(model, start, startOffset, end, endOffset) {
         if (endOffset < end.data.length) {
             markSteps.push({ split: end, rest: end.splitText(endOffset) });
         }
@@ -169,8 +169,7 @@ zelvane.define((shared) => {
                 last = parent;
             }
         }
-        const span = document.createElement("span");
-        span.setAttribute("style", style);
+        const span = model.cloneNode(false);
         common.insertBefore(span, first);
         for (let n = first; ;) {
             const next = n.nextSibling;
@@ -203,11 +202,13 @@ zelvane.define((shared) => {
     // a time would copy the rest of a long text node for every match in it. Gives each match as
     // [first piece, last piece].
     function cutAtMatches(t, matches, length) {
+        // The offsets at which each text node (by its index) is cut, and then its pieces: the
+        // piece i starts at points[i - 1] (0 for the first) and ends at points[i].
         const cuts = new Map();
         function cutAt(index, offset) {
-            let offsets = cuts.get(index);
-            if (offsets === undefined) cuts.set(index, offsets = new Set());
-            offsets.add(offset);
+            const offsets = cuts.get(index);
+            if (offsets === undefined) cuts.set(index, [offset]);
+            else offsets.push(offset);
         }
         for (const first of matches) {
             working();
@@ -215,38 +216,49 @@ zelvane.define((shared) => {
             cutAt(t.unitNode[first], t.unitStart[first]);
             cutAt(t.unitNode[last], t.unitEnd[last]);
         }
-        const starting = new Map();
-        const ending = new Map();
         for (const [index, offsets] of cuts) {
+            working();
             const node = t.nodes[index];
             const data = node.data;
-            const points = [...offsets].filter((o) => o > 0 && o < data.length).sort((x, y) => x - y);
+            offsets.sort((x, y) => x - y);
+            const points = [];
+            for (const o of offsets) {
+                if (o > 0 && o < data.length && o !== points[points.length - 1]) points.push(o);
+            }
             const pieces = [node];
-            const starts = new Map([[0, node]]);
-            const ends = new Map([[data.length, node]]);
             if (points.length > 0) {
+                const rest = document.createDocumentFragment();
                 for (let i = 0; i < points.length; i++) {
                     if ((i & 255) === 255) working();
                     const piece = document.createTextNode(
                         data.slice(points[i], i + 1 < points.length ? points[i + 1] : data.length));
-                    ends.set(points[i], pieces[pieces.length - 1]);
-                    starts.set(points[i], piece);
                     pieces.push(piece);
+                    rest.appendChild(piece);
                 }
-                ends.set(data.length, pieces[pieces.length - 1]);
                 node.data = data.slice(0, points[0]);
-                const rest = document.createDocumentFragment();
-                for (let i = 1; i < pieces.length; i++) rest.appendChild(pieces[i]);
                 node.parentNode.insertBefore(rest, node.nextSibling);
                 markSteps.push({ node, pieces });
             }
-            starting.set(index, starts);
-            ending.set(index, ends);
+            cuts.set(index, { points, pieces });
+        }
+        // The piece a cut node holds from the offset on, or up to it.
+        function pieceAt(index, offset, ending) {
+            const { points, pieces } = cuts.get(index);
+            let low = 0;
+            let high = points.length;
+            while (low < high) {
+                const middle = (low + high) >> 1;
+                if (points[middle] < offset) low = middle + 1;
+                else high = middle;
+            }
+            // points[low] is the first cut at or after the offset.
+            if (ending) return pieces[low];
+            return low < points.length && points[low] === offset ? pieces[low + 1] : pieces[0];
         }
         return matches.map((first) => {
             const last = first + length - 1;
-            return [starting.get(t.unitNode[first]).get(t.unitStart[first]),
-                ending.get(t.unitNode[last]).get(t.unitEnd[last])];
+            return [pieceAt(t.unitNode[first], t.unitStart[first], false),
+                pieceAt(t.unitNode[last], t.unitEnd[last], true)];
         });
     }
 
@@ -281,7 +293,11 @@ zelvane.define((shared) => {
             found.push(at);
         }
         const matches = cutAtMatches(t, found, needle.length);
-        const style = String(a.style);
+        // Each mark is a copy of one span: the copies share its style attribute as the engine
+        // parsed it, so that it styles them as one (a style attribute set on each mark made
+        // marking and laying out 50,000 marks a fifth slower).
+        const model = document.createElement("span");
+        model.setAttribute("style", String(a.style));
         const sliceMs = a.atOnce ? Infinity : Number(a.sliceMs) || 30;
         // The browser waits this long at most; the search ends by itself a little before.
         const boundMs = (Number(a.boundMs) || 60000) * 0.9;
@@ -302,7 +318,7 @@ zelvane.define((shared) => {
                 const [first, last] = matches[k];
                 // A page that changed its text meanwhile keeps it: its matches are left out.
                 if (!first.isConnected || !last.isConnected) continue;
-                const span = mark(style, first, 0, last, last.data.length);
+                const span = mark(model, first, 0, last, last.data.length);
                 marked++;
                 if (lastMark === null) lastMark = span;
             }
