@@ -158,18 +158,29 @@ int run() {
     auto& infos = *MainWindowTestAccess::find<Gtk::Notebook>(*window, "PageControlInfos");
     WebKitWebView* view = platform::web_view_of(*browser);
 
-    std::printf("%-12s %12s %12s %14s %8s  %s\n", "view", "median ms", "max ms", "script ms",
-                "ratio", "targets (<= 2x script, < 1000 ms)");
+    // The program's own work for a view: from the notebook's switch to the end of the
+    // window's handler, which reads the view and fills its control; the rest until the control
+    // is drawn is GTK's.
+    Clock::time_point switched;
+    double work_ms = 0;
+    sigc::connection before = infos.signal_switch_page().connect(
+        [&](Gtk::Widget*, guint) { switched = Clock::now(); }, false);
+    sigc::connection after = infos.signal_switch_page().connect(
+        [&](Gtk::Widget*, guint) { work_ms = ms_since(switched); }, true);
+    std::printf("%-12s %12s %12s %10s %14s %8s %8s  %s\n", "view", "median ms", "max ms", "work ms",
+                "script ms", "ratio", "work /", "targets (<= 2x script, < 1000 ms)");
     bool missed = false;
     for (const View& v : kViews) {
         auto& control = *MainWindowTestAccess::find<Gtk::Widget>(*window, v.widget);
         std::vector<double> shown;
+        std::vector<double> work;
         std::vector<double> script;
         std::size_t answer = 0;
         for (int i = 0; i < kRuns; ++i) {
             infos.set_current_page(v.page != kRestingPage ? kRestingPage : 0);
             testing_support::run_for(50ms);
             shown.push_back(bench::time_view(infos, control, v.page, 60s));
+            work.push_back(work_ms);
             testing_support::run_for(50ms);
             const auto start = Clock::now();
             answer = run_page_script(view, v.script);
@@ -180,11 +191,14 @@ int run() {
         const double ratio = median / limit;
         const bool met = ratio <= kRatioTarget && median < kViewTargetMs;
         missed = missed || !met;
-        std::printf("%-12s %12.1f %12.1f %14.1f %8.2f  %s (script answer %zu chars)\n", v.name,
-                    median, bench::percentile(shown, 1.0), limit, ratio, met ? "ok" : "MISSED",
-                    answer);
+        const double our_work = bench::percentile(work, 0.5);
+        std::printf("%-12s %12.1f %12.1f %10.1f %14.1f %8.2f %8.2f  %s (script answer %zu chars)\n",
+                    v.name, median, bench::percentile(shown, 1.0), our_work, limit, ratio,
+                    our_work / limit, met ? "ok" : "MISSED", answer);
         std::fflush(stdout);
     }
+    before.disconnect();
+    after.disconnect();
     // Typing into the Links view's filter, a key at a time, then clearing it: each keystroke
     // from the text changed to the list drawn.
     infos.set_current_page(2);
