@@ -1,6 +1,7 @@
 #include "places/shell_ui_helper.h"
 
 #include "base/active_window.h"
+#include "base/chooser_asks.h"
 #include "base/small_file.h"
 #include "base/user_message.h"
 #include "places/add_favorite_dialog.h"
@@ -12,7 +13,6 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace platform {
 namespace {
@@ -22,6 +22,27 @@ constexpr std::size_t kLargestBookmarkFile = std::size_t{64} * 1024 * 1024;
 
 std::string count_of(int count, const std::string& one, const std::string& many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::unique_ptr<Gtk::FileChooserDialog> bookmark_file_chooser(Gtk::Window* parent, bool import) {
+    auto chooser = std::make_unique<Gtk::FileChooserDialog>(
+        import ? "Import Favorites" : "Export Favorites",
+        import ? Gtk::FILE_CHOOSER_ACTION_OPEN : Gtk::FILE_CHOOSER_ACTION_SAVE);
+    if (parent)
+        chooser->set_transient_for(*parent);
+    chooser->add_button("_Cancel", Gtk::RESPONSE_CANCEL);
+    chooser->add_button(import ? "_Import" : "_Export", Gtk::RESPONSE_OK);
+    chooser->set_do_overwrite_confirmation(true);
+    auto html = Gtk::FileFilter::create();
+    html->set_name("Bookmark files (*.htm, *.html)");
+    html->add_pattern("*.htm");
+    html->add_pattern("*.html");
+    chooser->add_filter(html);
+    auto all = Gtk::FileFilter::create();
+    all->set_name("All files");
+    all->add_pattern("*");
+    chooser->add_filter(all);
+    return chooser;
 }
 
 } // namespace
@@ -70,31 +91,6 @@ void DoOrganizeFavDlg(Gtk::Window* parent, const std::string& path) {
     dialog.run();
 }
 
-namespace {
-
-std::unique_ptr<Gtk::FileChooserDialog> bookmark_file_chooser(Gtk::Window* parent, bool import) {
-    auto chooser = std::make_unique<Gtk::FileChooserDialog>(
-        import ? "Import Favorites" : "Export Favorites",
-        import ? Gtk::FILE_CHOOSER_ACTION_OPEN : Gtk::FILE_CHOOSER_ACTION_SAVE);
-    if (parent)
-        chooser->set_transient_for(*parent);
-    chooser->add_button("_Cancel", Gtk::RESPONSE_CANCEL);
-    chooser->add_button(import ? "_Import" : "_Export", Gtk::RESPONSE_OK);
-    chooser->set_do_overwrite_confirmation(true);
-    auto html = Gtk::FileFilter::create();
-    html->set_name("Bookmark files (*.htm, *.html)");
-    html->add_pattern("*.htm");
-    html->add_pattern("*.html");
-    chooser->add_filter(html);
-    auto all = Gtk::FileFilter::create();
-    all->set_name("All files");
-    all->add_pattern("*");
-    chooser->add_filter(all);
-    return chooser;
-}
-
-} // namespace
-
 std::optional<std::filesystem::path> ChooseBookmarkFile(Gtk::Window* parent, bool import) {
     if (import) {
         auto chooser = bookmark_file_chooser(parent, import);
@@ -106,19 +102,13 @@ std::optional<std::filesystem::path> ChooseBookmarkFile(Gtk::Window* parent, boo
     // name typed over it ("exported.html") would get a second one.
     std::string folder;
     std::string name = "bookmarks";
-    // A new chooser each time it asks again, each kept until the end: a chooser still checking
-    // the name of an Export pressed twice would take the new name without asking whether to
-    // replace it, and GTK's check reads the freed parts of a chooser taken down meanwhile.
-    std::vector<std::unique_ptr<Gtk::FileChooserDialog>> choosers;
+    ChooserAsks asks;
     for (;;) {
-        choosers.push_back(bookmark_file_chooser(parent, import));
-        Gtk::FileChooserDialog& chooser = *choosers.back();
+        Gtk::FileChooserDialog& chooser = asks.add(bookmark_file_chooser(parent, import));
         if (!folder.empty())
             chooser.set_current_folder(folder);
         chooser.set_current_name(name);
-        const int response = chooser.run();
-        chooser.hide();
-        if (response != Gtk::RESPONSE_OK)
+        if (ChooserAsks::run(chooser) != Gtk::RESPONSE_OK)
             return std::nullopt;
         std::filesystem::path picked = chooser.get_filename();
         if (picked.has_extension())

@@ -1,6 +1,7 @@
 #include "dialogs/save_page.h"
 
 #include "base/async_call.h"
+#include "base/chooser_asks.h"
 #include "base/errors.h"
 #include "base/gobject_ptr.h"
 #include "base/user_message.h"
@@ -101,15 +102,13 @@ std::string named_for(const std::string& name, const FormatChoice& choice) {
     return name + choice.extension;
 }
 
-// Runs a new Save As chooser in `folder` (none: GTK's choice) proposing `name` of type `choice`,
-// and adds it to `choosers`. The path picked, and the type picked in `choice`; none when the
-// user cancelled.
-std::optional<std::string>
-ask_save_as(std::vector<std::unique_ptr<Gtk::FileChooserDialog>>& choosers, GtkWindow* parent,
-            const std::string& folder, const std::string& name, const FormatChoice*& choice) {
-    choosers.push_back(
+// Runs a new Save As chooser of `asks` in `folder` (none: GTK's choice) proposing `name` of type
+// `choice`. The path picked, and the type picked in `choice`; none when the user cancelled.
+std::optional<std::string> ask_save_as(ChooserAsks& asks, GtkWindow* parent,
+                                       const std::string& folder, const std::string& name,
+                                       const FormatChoice*& choice) {
+    Gtk::FileChooserDialog& chooser = asks.add(
         std::make_unique<Gtk::FileChooserDialog>("Save Webpage", Gtk::FILE_CHOOSER_ACTION_SAVE));
-    Gtk::FileChooserDialog& chooser = *choosers.back();
     if (parent)
         gtk_window_set_transient_for(GTK_WINDOW(chooser.gobj()), parent);
     chooser.add_button("_Cancel", Gtk::RESPONSE_CANCEL);
@@ -142,9 +141,8 @@ ask_save_as(std::vector<std::unique_ptr<Gtk::FileChooserDialog>>& choosers, GtkW
         if (!current.empty())
             chooser.set_current_name(named_for(current, chosen()));
     });
-    const int response = chooser.run();
+    const int response = ChooserAsks::run(chooser);
     renaming.disconnect();
-    chooser.hide();
     if (response != Gtk::RESPONSE_ACCEPT)
         return std::nullopt;
     choice = &chosen();
@@ -181,12 +179,9 @@ HRESULT save_page_as(const WebBrowser& browser) {
     std::string folder;
     std::string name = suggested_name(browser, choice->extension);
     std::string path;
-    // A new chooser each time: a Save pressed twice in the last one may still be checking its
-    // old name, and would take the new name without asking whether to replace it. They are kept
-    // until the end: GTK's check of a chooser taken down meanwhile reads its freed parts.
-    std::vector<std::unique_ptr<Gtk::FileChooserDialog>> choosers;
+    ChooserAsks asks;
     for (;;) {
-        std::optional<std::string> picked = ask_save_as(choosers, parent, folder, name, choice);
+        std::optional<std::string> picked = ask_save_as(asks, parent, folder, name, choice);
         if (!picked)
             return OLECMDERR_E_CANCELED;
         const size_t base = picked->find_last_of('/') + 1;
