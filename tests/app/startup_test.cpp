@@ -362,6 +362,23 @@ TEST(DumpTest, WrongViewsAndPagesThatDoNotLoadFailWithNothingOnStandardOutput) {
     EXPECT_NE(run.output().find("--dump=VIEW URL"), std::string::npos);
 }
 
+// A page whose script spins for good: the dump says it does not answer, and its process ends
+// with the program (the engine's own watch ended it ten seconds later, with an error of its own
+// on standard error).
+TEST(DumpTest, APageThatSpinsLeavesNoProcessBehind) {
+    TestServer server(ZELVANE_FIXTURES_DIR);
+    server.route("/spins.html", [](const Request&) {
+        return Response{.body =
+                            "<!DOCTYPE html><body><a href=/a>a</a>"
+                            "<script>onload = () => setTimeout(() => { for (;;) {} })</script>"};
+    });
+    ProgramRun run("spins");
+    EXPECT_EQ(run.run_to_end({"--dump=links", server.url("/spins.html")}), 1) << run.errors();
+    EXPECT_NE(run.errors().find("not answering"), std::string::npos) << run.errors();
+    EXPECT_TRUE(run.wait_for_its_processes(3s));
+    EXPECT_EQ(run.error_lines_with("didn't exit"), std::vector<std::string>{}) << run.errors();
+}
+
 // Many pages in one run: each after a header line that says whether it loaded, in the order
 // given, from the command line or standard input; one that fails stops none of the others.
 TEST(DumpTest, ManyPagesInOneRunEachAfterItsHeader) {

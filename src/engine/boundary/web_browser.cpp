@@ -620,12 +620,20 @@ void WebBrowser::detach_view() {
     if (!engine_->view)
         return;
     engine_->dialogs->dismiss();
+    // A page that spins keeps its process spinning after its view is gone: for seconds, and
+    // after the program's exit for ten more, until the engine aborts it with an error on the
+    // terminal. The engine may not know yet that a page spins (it finds out when the page
+    // leaves a message of its unanswered), so at exit every page's process ends with its view:
+    // the page keeps nothing there that its process would still have to write.
+    const bool end_process = Hung() || quit_requested();
     load_watch_.disconnect();
     give_way_.disconnect();
     chain_end_.disconnect();
     channel_->close();
     engine_->handlers.clear();
     GObjectPtr<WebKitWebView> view = std::move(engine_->view);
+    if (end_process)
+        webkit_web_view_terminate_web_process(view.get());
     gtk_widget_destroy(GTK_WIDGET(view.get()));
     engine_->offline.reset();
     engine_->content.reset();
