@@ -16,10 +16,15 @@
 #include "support/window_access.h"
 #include "wbfuncs/url_cache.h"
 
+#include <gtkmm/cellrenderertext.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/liststore.h>
 #include <gtkmm/main.h>
 #include <gtkmm/notebook.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/treeview.h>
 #include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 
 #include <chrono>
 #include <cstdio>
@@ -113,6 +118,52 @@ std::size_t run_page_script(WebKitWebView* view, const std::string& body) {
     return answer.text.size();
 }
 
+// The least GTK takes to show the lines in a list like the views' (one text column of fixed row
+// height): a new store filled a line a call, set on the list, until it is drawn. The list sits
+// in a window of its own, shown before the clock starts.
+double list_floor_ms(const std::vector<std::string>& lines) {
+    Gtk::Window window;
+    window.set_default_size(800, 600);
+    Gtk::ScrolledWindow scroll;
+    Gtk::TreeView list;
+    list.set_headers_visible(false);
+    list.set_fixed_height_mode(true);
+    auto* column = Gtk::make_managed<Gtk::TreeViewColumn>();
+    column->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
+    auto* cell = Gtk::make_managed<Gtk::CellRendererText>();
+    column->pack_start(*cell);
+    column->add_attribute(*cell, "text", 0);
+    list.append_column(*column);
+    scroll.add(list);
+    window.add(scroll);
+    window.show_all();
+    testing_support::run_for(200ms);
+    Gtk::TreeModelColumnRecord columns;
+    Gtk::TreeModelColumn<Glib::ustring> text;
+    columns.add(text);
+    return bench::time_to_drawn(
+        list,
+        [&] {
+            auto store = Gtk::ListStore::create(columns);
+            for (const std::string& line : lines)
+                gtk_list_store_insert_with_values(store->gobj(), nullptr, -1, 0, line.c_str(), -1);
+            list.set_model(store);
+        },
+        10s);
+}
+
+// The lines a list view shows.
+std::vector<std::string> shown_lines(Gtk::TreeView& list) {
+    std::vector<std::string> lines;
+    list.get_model()->foreach_iter([&](const Gtk::TreeIter& row) {
+        Glib::ustring line;
+        row->get_value(0, line);
+        lines.push_back(line);
+        return false;
+    });
+    return lines;
+}
+
 int run() {
     TestServer site{std::filesystem::path()};
     TestServer other{std::filesystem::path()};
@@ -170,6 +221,12 @@ int run() {
     std::printf("%-12s %12s %12s %10s %14s %8s %8s  %s\n", "view", "median ms", "max ms", "work ms",
                 "script ms", "ratio", "work /", "targets (<= 2x script, < 1000 ms)");
     bool missed = false;
+    struct Floor {
+        const char* name;
+        std::size_t lines;
+        double floor, work, script;
+    };
+    std::vector<Floor> floors;
     for (const View& v : kViews) {
         auto& control = *MainWindowTestAccess::find<Gtk::Widget>(*window, v.widget);
         std::vector<double> shown;
@@ -196,7 +253,20 @@ int run() {
                     v.name, median, bench::percentile(shown, 1.0), our_work, limit, ratio,
                     our_work / limit, met ? "ok" : "MISSED", answer);
         std::fflush(stdout);
+        if (auto* list = dynamic_cast<Gtk::TreeView*>(&control); list && v.page != 6) {
+            const std::vector<std::string> lines = shown_lines(*list);
+            std::vector<double> floor;
+            for (int i = 0; i < 3; ++i)
+                floor.push_back(list_floor_ms(lines));
+            floors.push_back(
+                {v.name, lines.size(), bench::percentile(floor, 0.5), our_work, limit});
+        }
     }
+    std::printf("\n%-12s %8s %16s %10s %26s\n", "list", "lines", "GTK list floor ms", "work ms",
+                "work / (script + floor)");
+    for (const Floor& f : floors)
+        std::printf("%-12s %8zu %16.1f %10.1f %26.2f\n", f.name, f.lines, f.floor, f.work,
+                    f.work / (f.script + f.floor));
     before.disconnect();
     after.disconnect();
     // Typing into the Links view's filter, a key at a time, then clearing it: each keystroke
