@@ -60,7 +60,7 @@ public:
     // when there is none or its file has gone.
     bool Find(const std::string& url, std::string& local_file);
     // True while a copy of this address is queued or being written: a Find made after it is done
-    // finds it. The main loop is woken each time the worker is done with a batch.
+    // finds it. After a true answer, the main loop is woken when the worker is done with a batch.
     bool Pending(const std::string& url);
     // Forgets every entry and removes the files, after what was recorded before, leaving none of
     // their addresses in the index's files (nor in its log); `done` runs on
@@ -114,7 +114,8 @@ private:
     // The index: one connection, used by the main thread's lookups and the worker's writes in turn.
     std::mutex mutex_;
     sqlite::Connection db_;
-    std::unique_ptr<sqlite::Statement> find_;
+    // Prepared once for the open index: the lookup's, and the worker's for each batch.
+    std::unique_ptr<sqlite::Statement> find_, existing_, remove_, insert_, total_, oldest_, drop_;
     bool moved_aside_ = false;
     std::atomic<bool> reported_ = false;
 
@@ -125,6 +126,7 @@ private:
     std::int64_t queued_bytes_ = 0;
     // The addresses of the copies that are queued or being written, with how many of each.
     std::unordered_map<std::string, int> pending_;
+    bool asked_ = false;      // Pending answered true since the last batch
     unsigned generation_ = 0; // counts the clears
     std::atomic<bool> stopping_ = false;
     std::thread worker_;
