@@ -8,6 +8,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -159,6 +160,7 @@ public:
 
     void add(WebKitWebResource* resource, bool only_picture) {
         resources_.push_back({GObjectPtr<WebKitWebResource>::ref(resource), only_picture});
+        ++addresses_[webkit_web_resource_get_uri(resource)];
         if (!webkit_web_view_is_loading(view_))
             fetch_soon();
         // A page that never ends its load does not hold the copies for ever.
@@ -166,18 +168,24 @@ public:
             timer_ = g_timeout_add_seconds(kLongestWaitSeconds, on_timeout, this);
     }
 
-    // A lookup waits for this address: its bytes are asked for now, loaded page or not.
+    // A lookup waits for this address: its bytes are asked for now, loaded page or not, and those
+    // of the rest of its view after them, a slice at a time: the lookup is the first of many (the
+    // Images view looks up every picture in turn), which then find their copies written or on
+    // their way rather than each waiting in turn for its own.
     static void hurry(const std::string& url) {
-        for (Waiting* waiting : all())
-            for (auto it = waiting->resources_.begin(); it != waiting->resources_.end(); ++it) {
-                const char* uri = webkit_web_resource_get_uri(it->resource.get());
-                if (uri && url == uri) {
-                    Resource resource = std::move(*it);
-                    waiting->resources_.erase(it);
-                    fetch(resource);
-                    return;
-                }
-            }
+        for (Waiting* waiting : all()) {
+            if (!waiting->addresses_.contains(url))
+                continue;
+            auto& resources = waiting->resources_;
+            auto it = std::find_if(resources.begin(), resources.end(), [&](const Resource& r) {
+                const char* uri = webkit_web_resource_get_uri(r.resource.get());
+                return uri && url == uri;
+            });
+            if (it != resources.end())
+                waiting->fetch(waiting->take(it));
+            waiting->fetch_soon();
+            return;
+        }
     }
 
 private:
@@ -196,7 +204,17 @@ private:
         return waiting;
     }
 
-    static void fetch(Resource& r) {
+    // Takes the resource out of those that wait.
+    Resource take(std::deque<Resource>::iterator it) {
+        Resource resource = std::move(*it);
+        resources_.erase(it);
+        auto address = addresses_.find(webkit_web_resource_get_uri(resource.resource.get()));
+        if (address != addresses_.end() && --address->second <= 0)
+            addresses_.erase(address);
+        return resource;
+    }
+
+    static void fetch(const Resource& r) {
         webkit_web_resource_get_data(r.resource.get(), nullptr, data_received,
                                      GINT_TO_POINTER(r.only_picture));
     }
@@ -236,16 +254,15 @@ private:
 
     // True while more wait.
     bool fetch_slice() {
-        for (std::size_t n = 0; n < kSlice && !resources_.empty(); ++n) {
-            Resource resource = std::move(resources_.front());
-            resources_.pop_front();
-            fetch(resource);
-        }
+        for (std::size_t n = 0; n < kSlice && !resources_.empty(); ++n)
+            fetch(take(resources_.begin()));
         return !resources_.empty();
     }
 
     WebKitWebView* view_; // owns this
     std::deque<Resource> resources_;
+    // Their addresses, with how many of each.
+    std::unordered_map<std::string, int> addresses_;
     guint idle_ = 0;
     guint timer_ = 0;
 };
