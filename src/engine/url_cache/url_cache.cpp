@@ -310,15 +310,15 @@ bool UrlCache::Enumeration::Next(UrlCacheEntry& entry) {
     }
 }
 
-void UrlCache::Record(const std::string& url, const std::string& mime_type, GBytes* bytes,
+bool UrlCache::Record(const std::string& url, const std::string& mime_type, GBytes* bytes,
                       std::int64_t cap_bytes) {
     auto size = static_cast<std::int64_t>(g_bytes_get_size(bytes));
     if (cap_bytes <= 0 || size > cap_bytes)
-        return;
+        return false;
     {
         std::lock_guard lock(queue_mutex_);
         if (stopping_ || queued_bytes_ + size > kMaxQueuedBytes)
-            return;
+            return false;
         Job job;
         job.url = url;
         job.mime = mime_type;
@@ -332,6 +332,7 @@ void UrlCache::Record(const std::string& url, const std::string& mime_type, GByt
         start_worker();
     }
     wake_.notify_one();
+    return true;
 }
 
 bool UrlCache::Pending(const std::string& url) {
@@ -348,7 +349,41 @@ void UrlCache::settle(const std::string& url) {
         pending_.erase(found);
 }
 
+void UrlCache::SetNote(const std::string& url, Note note) {
+    std::lock_guard lock(notes_mutex_);
+    const std::uint64_t number = ++notes_made_;
+    notes_.insert_or_assign(url, std::make_pair(std::move(note), number));
+    noted_.emplace_back(url, number);
+    while (notes_.size() > kMaxNotes && !noted_.empty()) {
+        auto oldest = notes_.find(noted_.front().first);
+        if (oldest != notes_.end() && oldest->second.second == noted_.front().second)
+            notes_.erase(oldest);
+        noted_.pop_front();
+    }
+    // An address noted again and again leaves its older places behind.
+    if (noted_.size() > 2 * kMaxNotes) {
+        std::erase_if(noted_, [this](const auto& place) {
+            auto found = notes_.find(place.first);
+            return found == notes_.end() || found->second.second != place.second;
+        });
+    }
+}
+
+bool UrlCache::NoteOf(const std::string& url, Note& note) {
+    std::lock_guard lock(notes_mutex_);
+    auto found = notes_.find(url);
+    if (found == notes_.end())
+        return false;
+    note = found->second.first;
+    return true;
+}
+
 void UrlCache::Clear(std::function<void()> done) {
+    {
+        std::lock_guard lock(notes_mutex_);
+        notes_.clear();
+        noted_.clear();
+    }
     {
         std::lock_guard lock(queue_mutex_);
         if (stopping_)
