@@ -301,9 +301,20 @@ struct Run {
     bool all_named = false; // recording: every picture found right after the load
 };
 
+// Empties the URL cache, as Delete Cached Files does.
+void empty_cache() {
+    bool done = false;
+    platform::url_cache().Clear([&done] { done = true; });
+    if (!testing_support::run_until([&done] { return done; }, std::chrono::seconds(60)))
+        throw std::runtime_error("the URL cache was not emptied in 60 s");
+}
+
 // Recording or not, on fresh servers (fresh addresses: nothing from the engine's cache, every
-// picture recorded anew).
-Run one_run(bool record, bool keep_alive) {
+// picture recorded anew), into an empty URL cache unless `grow_cache`: with the copies of every
+// earlier run kept (2,000 more a round), the recording runs' loads grew slower round by round.
+Run one_run(bool record, bool keep_alive, bool grow_cache = false) {
+    if (!grow_cache)
+        empty_cache();
     set_cache_megabytes(record ? 512 : 0);
     ServerThread server(keep_alive);
     const bench::HeavyPage& run_page = server.page();
@@ -355,11 +366,12 @@ Median median_of(std::vector<double> values) {
 
 // Recording against not, in interleaved rounds (which comes first alternates): false when a target
 // was missed.
-bool loads(int rounds, bool keep_alive) {
-    std::printf("\nheavy page, recording (on) against not (off)%s; machine load %s\n",
-                keep_alive ? ", second origin kept alive" : "", machine_load().c_str());
-    one_run(true, keep_alive); // warm-up of both
-    one_run(false, keep_alive);
+bool loads(int rounds, bool keep_alive, bool grow_cache) {
+    std::printf("\nheavy page, recording (on) against not (off)%s%s; machine load %s\n",
+                keep_alive ? ", second origin kept alive" : "",
+                grow_cache ? ", the cache growing" : "", machine_load().c_str());
+    one_run(true, keep_alive, grow_cache); // warm-up of both
+    one_run(false, keep_alive, grow_cache);
     std::vector<Run> on;
     std::vector<Run> off;
     std::vector<double> time_ratios;
@@ -370,8 +382,8 @@ bool loads(int rounds, bool keep_alive) {
                 "CPU s in all on/off", "written");
     for (int round = 0; round < rounds; ++round) {
         bool record_first = round % 2 == 0;
-        Run first = one_run(record_first, keep_alive);
-        Run second = one_run(!record_first, keep_alive);
+        Run first = one_run(record_first, keep_alive, grow_cache);
+        Run second = one_run(!record_first, keep_alive, grow_cache);
         const Run& with = record_first ? first : second;
         const Run& without = record_first ? second : first;
         on.push_back(with);
@@ -435,11 +447,13 @@ bool loads(int rounds, bool keep_alive) {
 
 // --runs N: rounds of loads (100 by default). --loads-only: no lookups. --one on|off: a single
 // load, recording or not, and nothing else (for a profiler). --keep-alive: the heavy page's second
-// origin keeps its connections open (libsoup's spin over them, see heavy_page.h).
+// origin keeps its connections open (libsoup's spin over them, see heavy_page.h). --grow-cache:
+// each run records into the cache as the runs before left it.
 int main(int argc, char** argv) {
     int rounds = 100;
     bool with_lookups = true;
     bool keep_alive = false;
+    bool grow_cache = false;
     std::string one;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
@@ -448,12 +462,14 @@ int main(int argc, char** argv) {
             with_lookups = false;
         else if (std::strcmp(argv[i], "--keep-alive") == 0)
             keep_alive = true;
+        else if (std::strcmp(argv[i], "--grow-cache") == 0)
+            grow_cache = true;
         else if (std::strcmp(argv[i], "--one") == 0 && i + 1 < argc)
             one = argv[++i];
         else {
             // A run takes minutes: a mistyped option must not start one.
             std::cerr << "usage: bench_url_cache [--runs N] [--loads-only] [--keep-alive] "
-                         "[--one on|off]\n";
+                         "[--grow-cache] [--one on|off]\n";
             return 2;
         }
     }
@@ -470,7 +486,7 @@ int main(int argc, char** argv) {
         }
         std::printf("URL cache benchmark (%d load rounds)\n\n", rounds);
         bool met = with_lookups ? lookups() : true;
-        met = loads(rounds, keep_alive) && met;
+        met = loads(rounds, keep_alive, grow_cache) && met;
         return met ? 0 : 1;
     });
 }
