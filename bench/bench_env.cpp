@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -66,8 +67,10 @@ double own_cpu_seconds() {
 namespace {
 
 struct ProcessTimes {
+    std::string name;
     long parent = 0;
-    unsigned long long ticks = 0; // utime + stime + cutime + cstime
+    unsigned long long own = 0;      // utime + stime
+    unsigned long long children = 0; // cutime + cstime
 };
 
 // Field 2 of /proc/<pid>/stat (the name) may hold spaces and parentheses; the rest follows the
@@ -77,9 +80,11 @@ bool read_stat(const std::filesystem::path& file, ProcessTimes& out) {
     std::string line;
     if (!std::getline(in, line))
         return false;
+    auto open = line.find('(');
     auto close = line.rfind(')');
-    if (close == std::string::npos)
+    if (open == std::string::npos || close == std::string::npos || close < open)
         return false;
+    out.name = line.substr(open + 1, close - open - 1);
     std::istringstream rest(line.substr(close + 2));
     std::string field;
     // Fields 3 to 17: state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt
@@ -91,32 +96,41 @@ bool read_stat(const std::filesystem::path& file, ProcessTimes& out) {
     if (fields.size() < 15)
         return false;
     out.parent = std::stol(fields[1]);
-    out.ticks = std::stoull(fields[11]) + std::stoull(fields[12]) + std::stoull(fields[13]) +
-                std::stoull(fields[14]);
+    out.own = std::stoull(fields[11]) + std::stoull(fields[12]);
+    out.children = std::stoull(fields[13]) + std::stoull(fields[14]);
     return true;
 }
 
-} // namespace
+bool is_number(const std::string& name) {
+    return !name.empty() &&
+           std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
-double tree_cpu_seconds() {
-    std::map<long, ProcessTimes> processes;
+// The processes (or threads) of the folder; `complete` false when one went while it was read.
+std::map<long, ProcessTimes> read_all(const std::filesystem::path& folder, bool& complete) {
+    std::map<long, ProcessTimes> entries;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.empty() ||
-            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
         ProcessTimes times;
+        if (!is_number(name))
+            continue;
         if (read_stat(entry.path() / "stat", times))
-            processes[std::stol(name)] = times;
+            entries[std::stol(name)] = times;
+        else
+            complete = false;
     }
+    return entries;
+}
+
+// The processes that descend from this one.
+std::map<long, ProcessTimes> descendants(const std::map<long, ProcessTimes>& processes) {
     const long self = getpid();
-    unsigned long long ticks = 0;
-    for (const auto& [pid, times] : processes) {
-        // Walk up to see whether this process descends from us.
-        for (long up = pid; up > 1;) {
+    std::map<long, ProcessTimes> found;
+    for (const auto& [pid, times] : processes)
+        for (long up = times.parent; pid != self && up > 1;) {
             if (up == self) {
-                ticks += times.ticks;
+                found[pid] = times;
                 break;
             }
             auto it = processes.find(up);
@@ -124,8 +138,61 @@ double tree_cpu_seconds() {
                 break;
             up = it->second.parent;
         }
+    return found;
+}
+
+} // namespace
+
+CpuParts tree_cpu_parts(const std::set<std::string>& shown, const std::set<std::string>& left_out) {
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    const long self = getpid();
+    // A process of the tree that is reaped while the tree is read moves its time into its
+    // parent's children's times: read before and after that, it would count twice, or not at all
+    // (a web process of the last run's view, a second of CPU). The tree is read again then.
+    std::map<long, ProcessTimes> processes;
+    std::map<long, ProcessTimes> tree;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        bool complete = true;
+        processes = read_all("/proc", complete);
+        tree = descendants(processes);
+        std::error_code error;
+        for (const auto& [pid, times] : tree)
+            complete = complete &&
+                       std::filesystem::exists("/proc/" + std::to_string(pid) + "/stat", error);
+        if (complete)
+            break;
     }
-    return double(ticks) / double(sysconf(_SC_CLK_TCK));
+    CpuParts parts;
+    for (const auto& [pid, times] : tree) {
+        const double seconds = double(times.own + times.children) / tick;
+        parts.total += seconds;
+        parts.parts[times.name] += seconds;
+    }
+    // This process: each thread named in `shown` or `left_out` on its own, the rest (with the
+    // children it has waited for) as "self".
+    auto own = processes.find(self);
+    double rest =
+        own == processes.end() ? 0 : double(own->second.own + own->second.children) / tick;
+    bool ignored = true;
+    for (const auto& [tid, thread] : read_all("/proc/self/task", ignored)) {
+        const double seconds = double(thread.own) / tick;
+        if (shown.contains(thread.name)) {
+            parts.parts[thread.name] += seconds;
+            parts.total += seconds;
+        } else if (left_out.contains(thread.name)) {
+            parts.left_out[thread.name] += seconds;
+        } else {
+            continue;
+        }
+        rest -= seconds;
+    }
+    parts.parts["self"] += rest;
+    parts.total += rest;
+    return parts;
+}
+
+double tree_cpu_seconds() {
+    return tree_cpu_parts({}, {}).total;
 }
 
 double percentile(std::vector<double> values, double fraction) {

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 // What an in-process benchmark needs around it: a display, a private HOME, and the figures that
@@ -30,6 +33,17 @@ double own_cpu_seconds();
 // CPU time of this process and all of its descendants still running (web, network and sandbox
 // processes), with what the children they have waited for used, in seconds.
 double tree_cpu_seconds();
+
+// The same by part, in seconds: each descendant by its name as the system keeps it (15
+// characters: "WebKitWebProces", "WebKitNetworkPr"), each thread of this process named in `shown`
+// by its name, and the rest of this process as "self". A thread named in `left_out` (a server
+// that the benchmark runs beside the browser) counts apart, not in the total.
+struct CpuParts {
+    double total = 0;
+    std::map<std::string, double> parts;
+    std::map<std::string, double> left_out;
+};
+CpuParts tree_cpu_parts(const std::set<std::string>& shown, const std::set<std::string>& left_out);
 
 // The value at the given fraction (0.5: median) of the figures, by nearest rank.
 double percentile(std::vector<double> values, double fraction);

@@ -78,7 +78,8 @@ std::string heavy_page_html(const std::string& other_origin) {
     return html + "</body></html>\n";
 }
 
-HeavyPage serve_heavy_page(testing_support::TestServer& site, testing_support::TestServer& other) {
+HeavyPage serve_heavy_page(testing_support::TestServer& site, testing_support::TestServer& other,
+                           bool keep_alive) {
     HeavyPage page;
     page.url = site.url("/heavy.html");
     std::string other_origin = other.url("");
@@ -96,9 +97,13 @@ HeavyPage serve_heavy_page(testing_support::TestServer& site, testing_support::T
         std::string frame = "<!DOCTYPE html><title>Frame " + std::to_string(i) +
                             "</title><p>Frame " + std::to_string(i) + "</p><form name=\"inner\">" +
                             form_controls(i) + "</form>";
-        for (testing_support::TestServer* server : {&site, &other})
-            server->route(frame_path(i),
-                          [frame](const Request&) { return Response{.body = frame}; });
+        site.route(frame_path(i), [frame](const Request&) { return Response{.body = frame}; });
+        other.route(frame_path(i), [frame, keep_alive](const Request&) {
+            Response response{.body = frame};
+            if (!keep_alive)
+                response.headers.emplace_back("Connection", "close");
+            return response;
+        });
         page.frames.push_back((i % 2 ? other : site).url(frame_path(i)));
     }
     return page;

@@ -30,6 +30,15 @@ std::string heavy_picture(int index);
 
 // Serves the page as "/heavy.html" from `site`, with its pictures, and its frames from both
 // servers (two origins).
-HeavyPage serve_heavy_page(testing_support::TestServer& site, testing_support::TestServer& other);
+//
+// The second origin serves only frames, which have all come while most pictures still wait for a
+// connection to `site`; it closes each connection after its answer unless `keep_alive`. Kept
+// alive, those connections lie idle, and libsoup 3.2 probes every idle connection of the session
+// (a read of one byte) whenever it looks for a connection for a request that waits: for each of
+// the hundreds that wait, each time one ends. That spin of the network process (6 million reads
+// a load) took four fifths of the load's CPU and made its time vary twofold between runs, whatever
+// the browser did.
+HeavyPage serve_heavy_page(testing_support::TestServer& site, testing_support::TestServer& other,
+                           bool keep_alive = false);
 
 } // namespace bench

@@ -17,9 +17,12 @@
 #include <glib.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -191,16 +194,21 @@ std::string machine_load() {
 // the answers.
 class ServerThread {
 public:
-    ServerThread() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
+    static constexpr const char* kName = "bench-server";
+
+    explicit ServerThread(bool keep_alive)
+        : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
         thread_ = std::thread([this] {
+            // Its work is the server's, not the browser's: the figures leave it out by its name.
+            pthread_setname_np(pthread_self(), kName);
             g_main_context_push_thread_default(context_);
             g_main_loop_run(loop_);
             g_main_context_pop_thread_default(context_);
         });
-        call([this] {
+        call([this, keep_alive] {
             site_ = std::make_unique<TestServer>(std::filesystem::path());
             other_ = std::make_unique<TestServer>(std::filesystem::path());
-            page_ = bench::serve_heavy_page(*site_, *other_);
+            page_ = bench::serve_heavy_page(*site_, *other_, keep_alive);
         });
     }
     ~ServerThread() {
@@ -251,30 +259,74 @@ private:
     bench::HeavyPage page_;
 };
 
+// The parts of the tree that the figures name: the program's process with its children, the
+// cache's worker, the web processes, the network process, and the rest (the sandbox's helpers).
+const char* const kParts[] = {"ui", "worker", "web", "network", "other"};
+constexpr std::size_t kPartCount = std::size(kParts);
+using PartSeconds = std::array<double, kPartCount>;
+
+struct TreeCpu {
+    double total = 0;
+    PartSeconds parts{};
+};
+
+TreeCpu tree_cpu() {
+    const bench::CpuParts cpu = bench::tree_cpu_parts({"urlcache"}, {ServerThread::kName});
+    TreeCpu out{cpu.total, {}};
+    for (const auto& [name, seconds] : cpu.parts) {
+        std::size_t part = name == "self"              ? 0
+                           : name == "urlcache"        ? 1
+                           : name == "WebKitWebProces" ? 2
+                           : name == "WebKitNetworkPr" ? 3
+                                                       : 4;
+        out.parts[part] += seconds;
+    }
+    return out;
+}
+
+TreeCpu operator-(const TreeCpu& a, const TreeCpu& b) {
+    TreeCpu d{a.total - b.total, {}};
+    for (std::size_t i = 0; i < kPartCount; ++i)
+        d.parts[i] = a.parts[i] - b.parts[i];
+    return d;
+}
+
 // One load of a fresh copy of the heavy page.
 struct Run {
     double load_ms = 0;     // Navigate until the page, its frames and its pictures have loaded
     double cpu_load_s = 0;  // the tree's CPU time over that
     double cpu_s = 0;       // the tree's CPU time until the copies are written and it is quiet
+    PartSeconds parts{};    // that by part
     double written_ms = 0;  // recording: until every picture is found, after the load
     bool all_named = false; // recording: every picture found right after the load
 };
 
+// Empties the URL cache, as Delete Cached Files does.
+void empty_cache() {
+    bool done = false;
+    platform::url_cache().Clear([&done] { done = true; });
+    if (!testing_support::run_until([&done] { return done; }, std::chrono::seconds(60)))
+        throw std::runtime_error("the URL cache was not emptied in 60 s");
+}
+
 // Recording or not, on fresh servers (fresh addresses: nothing from the engine's cache, every
-// picture recorded anew).
-Run one_run(bool record) {
+// picture recorded anew), into an empty URL cache unless `grow_cache`: with the copies of every
+// earlier run kept (2,000 more a round), the recording runs' loads grew slower round by round.
+Run one_run(bool record, bool keep_alive, bool grow_cache = false) {
+    if (!grow_cache)
+        empty_cache();
     set_cache_megabytes(record ? 512 : 0);
-    ServerThread server;
+    ServerThread server(keep_alive);
     const bench::HeavyPage& run_page = server.page();
     Run run;
     {
         Tab tab;
         // Whatever the view's start left to do is not the load's.
         testing_support::run_for(std::chrono::milliseconds(300));
-        const double cpu_before = bench::tree_cpu_seconds();
+        const TreeCpu before = tree_cpu();
         auto start = Clock::now();
         run.load_ms = tab.load(run_page.url);
-        run.cpu_load_s = bench::tree_cpu_seconds() - cpu_before;
+        run.cpu_load_s = (tree_cpu() - before).total;
         if (record) {
             // A lookup right after the load finds every copy (it waits for those on their way).
             run.all_named = all_cached(run_page.images);
@@ -282,7 +334,9 @@ Run one_run(bool record) {
         }
         // The same quiet time after either: what the page still does after its load counts alike.
         testing_support::run_for(std::chrono::milliseconds(300));
-        run.cpu_s = bench::tree_cpu_seconds() - cpu_before;
+        const TreeCpu all = tree_cpu() - before;
+        run.cpu_s = all.total;
+        run.parts = all.parts;
         for (const std::string& url : run_page.images)
             if (server.request_count(url.substr(url.find("/heavy/"))) != 1)
                 throw std::runtime_error("a picture was asked for more than once: " + url);
@@ -291,13 +345,33 @@ Run one_run(bool record) {
     return run;
 }
 
+// The median of the values, and the ranks around it that hold the true median with 95 %
+// confidence (the binomial interval of order statistics): how far the median can be trusted.
+struct Median {
+    double value;
+    double low;
+    double high;
+};
+
+Median median_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const double n = double(values.size());
+    const double half_width = 0.98 * std::sqrt(n); // 1.96 * sqrt(n) / 2
+    auto at = [&](double rank) {
+        auto i = static_cast<std::size_t>(std::clamp(std::round(rank), 1.0, n));
+        return values[i - 1];
+    };
+    return {bench::percentile(values, 0.5), at(n / 2 - half_width), at(n / 2 + 1 + half_width)};
+}
+
 // Recording against not, in interleaved rounds (which comes first alternates): false when a target
 // was missed.
-bool loads(int rounds) {
-    std::printf("\nheavy page, recording (on) against not (off); machine load %s\n",
-                machine_load().c_str());
-    one_run(true); // warm-up of both
-    one_run(false);
+bool loads(int rounds, bool keep_alive, bool grow_cache) {
+    std::printf("\nheavy page, recording (on) against not (off)%s%s; machine load %s\n",
+                keep_alive ? ", second origin kept alive" : "",
+                grow_cache ? ", the cache growing" : "", machine_load().c_str());
+    one_run(true, keep_alive, grow_cache); // warm-up of both
+    one_run(false, keep_alive, grow_cache);
     std::vector<Run> on;
     std::vector<Run> off;
     std::vector<double> time_ratios;
@@ -308,8 +382,8 @@ bool loads(int rounds) {
                 "CPU s in all on/off", "written");
     for (int round = 0; round < rounds; ++round) {
         bool record_first = round % 2 == 0;
-        Run first = one_run(record_first);
-        Run second = one_run(!record_first);
+        Run first = one_run(record_first, keep_alive, grow_cache);
+        Run second = one_run(!record_first, keep_alive, grow_cache);
         const Run& with = record_first ? first : second;
         const Run& without = record_first ? second : first;
         on.push_back(with);
@@ -323,14 +397,15 @@ bool loads(int rounds) {
                     without.cpu_s, with.written_ms);
         std::fflush(stdout);
     }
-    auto median = [](const std::vector<Run>& runs, double Run::*field) {
+    auto median = [](const std::vector<Run>& runs, auto value) {
         std::vector<double> values;
         values.reserve(runs.size());
         for (const Run& run : runs)
-            values.push_back(run.*field);
+            values.push_back(value(run));
         return bench::percentile(values, 0.5);
     };
-    std::printf("\n%-46s %10s %10s %16s\n", "medians", "on", "off", "per-round ratio");
+    std::printf("\n%-38s %9s %9s %16s %15s\n", "medians", "on", "off", "per-round ratio",
+                "95 % interval");
     bool met = true;
     struct Figure {
         const char* what;
@@ -340,15 +415,28 @@ bool loads(int rounds) {
                    {"tree CPU to the load (s)", &Run::cpu_load_s, cpu_load_ratios},
                    {"tree CPU with the copies written (s)", &Run::cpu_s, cpu_ratios}};
     for (const Figure& f : figures) {
-        double ratio = bench::percentile(f.ratios, 0.5);
-        bool ok = ratio <= kLoadRatioTarget;
+        const Median ratio = median_of(f.ratios);
+        bool ok = ratio.value <= kLoadRatioTarget;
         met = met && ok;
-        std::printf("%-46s %10.2f %10.2f %10.3f  target <= %.2f %s\n", f.what, median(on, f.field),
-                    median(off, f.field), ratio, kLoadRatioTarget, ok ? "ok" : "MISSED");
+        auto field = [&f](const Run& run) { return run.*f.field; };
+        std::printf("%-38s %9.2f %9.2f %16.3f %7.3f-%.3f  target <= %.2f %s\n", f.what,
+                    median(on, field), median(off, field), ratio.value, ratio.low, ratio.high,
+                    kLoadRatioTarget, ok ? "ok" : "MISSED");
     }
-    std::printf("%-46s %10.0f ms\n", "all pictures found, after the load (median)",
-                median(on, &Run::written_ms));
-    std::printf("%-46s %10s\n", "every picture found right after each load",
+    // Where the CPU time with the copies written goes, for information.
+    for (std::size_t part = 0; part < kPartCount; ++part) {
+        auto seconds = [part](const Run& run) { return run.parts[part]; };
+        std::vector<double> differences;
+        for (std::size_t i = 0; i < on.size(); ++i)
+            differences.push_back(on[i].parts[part] - off[i].parts[part]);
+        const Median difference = median_of(differences);
+        std::printf("  %-36s %9.3f %9.3f %+16.3f %+7.3f-%+.3f  s\n",
+                    (std::string("of which ") + kParts[part]).c_str(), median(on, seconds),
+                    median(off, seconds), difference.value, difference.low, difference.high);
+    }
+    std::printf("%-38s %9.0f ms\n", "all pictures found, after the load",
+                median(on, [](const Run& run) { return run.written_ms; }));
+    std::printf("%-38s %9s\n", "every picture found right after each load",
                 all_named ? "yes" : "NO (MISSED)");
     std::printf("machine load at the end %s\n", machine_load().c_str());
     std::fflush(stdout);
@@ -357,36 +445,48 @@ bool loads(int rounds) {
 
 } // namespace
 
-// --runs N: rounds of loads (10 by default). --loads-only: no lookups. --one on|off: a single
-// load, recording or not, and nothing else (for a profiler).
+// --runs N: rounds of loads (100 by default). --loads-only: no lookups. --one on|off: a single
+// load, recording or not, and nothing else (for a profiler). --keep-alive: the heavy page's second
+// origin keeps its connections open (libsoup's spin over them, see heavy_page.h). --grow-cache:
+// each run records into the cache as the runs before left it.
 int main(int argc, char** argv) {
-    int rounds = 10;
+    int rounds = 100;
     bool with_lookups = true;
+    bool keep_alive = false;
+    bool grow_cache = false;
     std::string one;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--loads-only") == 0)
             with_lookups = false;
+        else if (std::strcmp(argv[i], "--keep-alive") == 0)
+            keep_alive = true;
+        else if (std::strcmp(argv[i], "--grow-cache") == 0)
+            grow_cache = true;
         else if (std::strcmp(argv[i], "--one") == 0 && i + 1 < argc)
             one = argv[++i];
         else {
             // A run takes minutes: a mistyped option must not start one.
-            std::cerr << "usage: bench_url_cache [--runs N] [--loads-only] [--one on|off]\n";
+            std::cerr << "usage: bench_url_cache [--runs N] [--loads-only] [--keep-alive] "
+                         "[--grow-cache] [--one on|off]\n";
             return 2;
         }
     }
     return bench::run_gtk_bench(argc, argv, "bench_url_cache", [&] {
         if (!one.empty()) {
-            Run run = one_run(one == "on");
+            Run run = one_run(one == "on", keep_alive);
             std::printf(
-                "one load, recording %s: %.0f ms, tree CPU %.2f s to the load, %.2f s in all\n",
+                "one load, recording %s: %.0f ms, tree CPU %.2f s to the load, %.2f s in all (",
                 one.c_str(), run.load_ms, run.cpu_load_s, run.cpu_s);
+            for (std::size_t part = 0; part < kPartCount; ++part)
+                std::printf("%s%s %.2f", part ? ", " : "", kParts[part], run.parts[part]);
+            std::printf(")\n");
             return 0;
         }
         std::printf("URL cache benchmark (%d load rounds)\n\n", rounds);
         bool met = with_lookups ? lookups() : true;
-        met = loads(rounds) && met;
+        met = loads(rounds, keep_alive, grow_cache) && met;
         return met ? 0 : 1;
     });
 }

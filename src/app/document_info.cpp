@@ -178,6 +178,8 @@ void TfrmMyBrowser::BuildDocumentInfo() {
     Gtk::Button* save_picture = nullptr;
     widget("lbImagesSavePicture", save_picture);
     picture_preview_ = std::make_unique<PicturePreview>(*picture, *picture_details);
+    // A copy that came after the list was made can be saved as well.
+    picture_preview_->copy_came = [save_picture] { save_picture->set_sensitive(true); };
     // The picture of the first line selected: a refill, which clears the selection, clears it.
     auto selected_picture = [this] {
         auto rows = lbImages->get_selection()->get_selected_rows();
@@ -195,7 +197,8 @@ void TfrmMyBrowser::BuildDocumentInfo() {
     });
     save_picture->signal_clicked().connect([this, selected_picture] {
         if (auto picture = selected_picture())
-            SavePictureAs(picture->address, picture->local);
+            SavePictureAs(picture->address,
+                          picture->local.empty() ? picture_preview_->shown_copy() : picture->local);
     });
 
     PageControlInfos = infos;
@@ -214,9 +217,11 @@ void TfrmMyBrowser::ShowPictureDetails(const PictureLines& picture) {
     try {
         std::vector<std::string> lines =
             wbfuncs::GetPictureDetails(browser, picture.index, picture.address);
-        // A picture not kept because the page showed another in its place says so.
+        // A picture not kept because the page showed another in its place says so (where the
+        // preview could not tell what became of its load).
         const std::string shown = lines.front().substr(std::string_view("Shown: ").size());
-        if (picture.local.empty() && !shown.empty() && shown != picture.address)
+        if (picture.local.empty() && !picture_preview_->reason_known() && !shown.empty() &&
+            shown != picture.address)
             lines.insert(lines.begin(), "The page shows another picture in its place (below): "
                                         "this one may never have been loaded.");
         picture_preview_->AddDetails(lines);

@@ -424,12 +424,15 @@ TEST_F(DocumentInfoTest, TheLineSelectedShowsItsPictureFromTheCache) {
     std::string srcset = "long" + std::string(5000, 'x') + ".png 1x";
     for (int i = 0; i < 2999; ++i)
         srcset += ", c" + std::to_string(i) + ".png " + std::to_string(i + 2) + "x";
+    server.route("/broken.png", [](const Request&) {
+        return Response{.content_type = "image/png", .body = "not a picture"};
+    });
     server.route("/pictures.html", [&srcset](const Request&) {
         return Response{.body = "<!DOCTYPE html><body><img src=pixel.png><img src=moving.gif>"
                                 "<img src=private.png>"
                                 "<picture><source srcset=pixel.png><img src=never.png></picture>"
                                 "<img src=many.png srcset=\"" +
-                                srcset + "\">"};
+                                srcset + "\"><img src=missing.png><img src=broken.png>"};
     });
     load(main_browser(), server.url("/pictures.html"));
     show_document_info();
@@ -450,19 +453,29 @@ TEST_F(DocumentInfoTest, TheLineSelectedShowsItsPictureFromTheCache) {
         {"3", Gtk::IMAGE_ANIMATION,
          "1 \u00d7 1 pixels, 85 bytes, image/gif\n" + server.url("/moving.gif") +
              "\nShown: " + server.url("/moving.gif")},
+        // Why it has no copy, where the session saw it.
         {"4", Gtk::IMAGE_EMPTY,
          server.url("/private.png") +
-             "\nNot in Zelvane's URL cache (the engine kept no copy, or "
-             "the page did not load it): it is not asked of the network "
-             "again to show it here.\nShown: " +
+             "\nNot kept in Zelvane's URL cache: the server's answer said \u201cCache-Control: "
+             "no-store\u201d, which lets no cache keep it.\nShown: " +
              server.url("/private.png")},
+        {"10", Gtk::IMAGE_EMPTY,
+         server.url("/missing.png") +
+             "\nNot kept in Zelvane's URL cache: the server answered \u201c404 Not "
+             "Found\u201d, not with the picture.\nShown: " +
+             server.url("/missing.png")},
+        {"13", Gtk::IMAGE_EMPTY,
+         server.url("/broken.png") +
+             "\nNot kept in Zelvane's URL cache: the engine no longer held its bytes when they "
+             "were asked for, as it does with a picture it cannot decode.\nShown: " +
+             server.url("/broken.png")},
         // The page showed its <picture>'s source, not the address listed.
         {"7", Gtk::IMAGE_EMPTY,
          server.url("/never.png") +
-             "\nNot in Zelvane's URL cache (the engine kept no copy, or "
-             "the page did not load it): it is not asked of the network "
-             "again to show it here.\nThe page shows another picture in "
-             "its place (below): this one may never have been loaded.\n"
+             "\nNot in Zelvane's URL cache: Zelvane saw no load of it since it started or its "
+             "cache was emptied (the engine kept no copy, or the page did not load it). It is "
+             "not asked of the network again to show it here.\nThe page shows another picture "
+             "in its place (below): this one may never have been loaded.\n"
              "Shown: " +
              server.url("/pixel.png") + "\n<source>: " + server.url("/pixel.png")},
     };
@@ -553,6 +566,46 @@ TEST_F(DocumentInfoTest, TheLineSelectedShowsItsPictureFromTheCache) {
 
     images->get_selection()->unselect_all();
     EXPECT_EQ(details->get_text(), "Select a picture's line to see it here.");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// A picture whose copy is still on its way says so, and shows once it has come: no second
+// request.
+TEST_F(DocumentInfoTest, APictureOnItsWayShowsOnceItHasCome) {
+    const std::string pixel = file_text(std::filesystem::path(ZELVANE_FIXTURES_DIR) / "pixel.png");
+    server.route("/held.png", [&pixel](const Request&) {
+        return Response{.content_type = "image/png", .body = pixel, .delay = 60s};
+    });
+    server.route("/held.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><body><img src=held.png>"};
+    });
+    main_browser()->Navigate(server.url("/held.html"));
+    ASSERT_TRUE(run_until([&] { return server.request_count("/held.png") == 1; }));
+    show_document_info();
+    infos().set_current_page(4);
+    auto* images = widget<Gtk::TreeView>("lbImages");
+    auto* picture = widget<Gtk::Image>("lbImagesPicture");
+    auto* details = widget<Gtk::Label>("lbImagesPictureInfo");
+    auto* save = widget<Gtk::Button>("lbImagesSavePicture");
+    ASSERT_EQ(rows("lbImagesStore"),
+              (std::vector<std::string>{"--url  :" + server.url("/held.png"), "--local:"}));
+    images->get_selection()->select(Gtk::TreePath("1"));
+    EXPECT_EQ(picture->get_storage_type(), Gtk::IMAGE_EMPTY);
+    EXPECT_TRUE(details->get_text().raw().starts_with(
+        server.url("/held.png") +
+        "\nNot in Zelvane's URL cache yet: the page is still loading it. It is shown here once "
+        "it has come.\n"))
+        << details->get_text();
+    EXPECT_FALSE(save->get_sensitive());
+
+    server.release_delayed();
+    EXPECT_TRUE(run_until([&] { return picture->get_storage_type() == Gtk::IMAGE_PIXBUF; }));
+    EXPECT_TRUE(details->get_text().raw().starts_with(
+        "16 \u00d7 16 pixels, " + std::to_string(pixel.size()) + " bytes, image/png\n" +
+        server.url("/held.png") + "\nIts copy came after the list was made.\n"))
+        << details->get_text();
+    EXPECT_TRUE(save->get_sensitive());
+    EXPECT_EQ(server.request_count("/held.png"), 1);
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

@@ -234,6 +234,16 @@ void TestServer::send(SoupServerMessage* msg, const Response& response) {
     }
 }
 
+void TestServer::release_delayed() {
+    while (!delayed_.empty()) {
+        const auto [msg, source] = *delayed_.begin();
+        delayed_.erase(delayed_.begin());
+        // The reply the timeout holds keeps the message until the timeout goes.
+        soup_server_message_unpause(msg);
+        g_source_remove(source);
+    }
+}
+
 void TestServer::cancel_delay(SoupServerMessage* msg) {
     auto it = delayed_.find(msg);
     if (it != delayed_.end()) {

@@ -75,6 +75,8 @@ public:
     void clear_requests() { requests_.clear(); }
     // Answers still held back by their delay.
     int delayed_answers() const { return static_cast<int>(delayed_.size()); }
+    // Sends every answer held back by its delay now.
+    void release_delayed();
 
 private:
     struct ServerUnref {

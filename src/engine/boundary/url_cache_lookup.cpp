@@ -1,9 +1,12 @@
 #include "engine/url_cache_lookup.h"
 
 #include "base/main_loop.h"
+#include "base/settings.h"
 #include "url_cache/url_cache.h"
 
 #include "url_cache_recorder.h"
+
+#include <glib.h>
 
 #include <chrono>
 
@@ -29,6 +32,26 @@ bool FindInUrlCache(const std::string& url, std::string& local_file) {
             no_waits_until = Clock::now() + kNoWaitsAfterTimeout;
     }
     return cache.Find(url, local_file);
+}
+
+UrlCacheMiss WhyNotInUrlCache(const std::string& url) {
+    using Why = UrlCacheMiss::Why;
+    if (settings().url_cache_mb <= 0)
+        return {Why::CacheOff, {}};
+    const char* scheme = g_uri_peek_scheme(url.c_str());
+    if (!scheme || (!g_str_equal(scheme, "http") && !g_str_equal(scheme, "https")))
+        return {Why::NotWebAddress, scheme ? scheme : ""};
+    if (url_load_under_way(url))
+        return {Why::Loading, {}};
+    UrlCache& cache = url_cache();
+    if (url_fetch_pending(url) || cache.Pending(url)) {
+        hurry_url_fetch(url);
+        return {Why::OnItsWay, {}};
+    }
+    UrlCache::Note note;
+    if (cache.NoteOf(url, note) && note.code >= 0 && note.code <= static_cast<int>(Why::Gone))
+        return {static_cast<Why>(note.code), note.detail};
+    return {Why::NotSeen, {}};
 }
 
 } // namespace platform

@@ -3,11 +3,13 @@
 #include "base/gobject_ptr.h"
 #include "base/guarded.h"
 #include "base/settings.h"
+#include "engine/url_cache_lookup.h"
 #include "url_cache/url_cache.h"
 
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -19,27 +21,58 @@
 namespace platform {
 namespace {
 
-// The loads under way that may end in the cache, by address: main thread only.
+// The loads under way that may end in the cache, by address, from their start until their bytes
+// are handed to the cache or there is nothing to keep; and those of them still loading. Main
+// thread only.
 std::unordered_map<std::string, int> fetching;
+std::unordered_map<std::string, int> loading;
 
 // Each such load carries a mark on its resource; the mark is dropped when the load is settled,
 // or with the resource when its view goes first.
 constexpr const char* kFetchMark = "zelvane-url-cache-fetch";
+// The error of a load that failed, on its resource until it has finished.
+constexpr const char* kFailure = "zelvane-url-cache-failure";
+
+struct Mark {
+    std::string url;
+    bool finished = false;
+};
+
+void count_down(std::unordered_map<std::string, int>& counts, const std::string& url) {
+    auto found = counts.find(url);
+    if (found != counts.end() && --found->second <= 0)
+        counts.erase(found);
+}
 
 void unmark(gpointer data) {
-    std::unique_ptr<std::string> url(static_cast<std::string*>(data));
-    auto found = fetching.find(*url);
-    if (found != fetching.end() && --found->second <= 0)
-        fetching.erase(found);
+    std::unique_ptr<Mark> mark(static_cast<Mark*>(data));
+    count_down(fetching, mark->url);
+    if (!mark->finished)
+        count_down(loading, mark->url);
 }
 
 void mark(WebKitWebResource* resource, const char* uri) {
     ++fetching[uri];
-    g_object_set_data_full(G_OBJECT(resource), kFetchMark, new std::string(uri), unmark);
+    ++loading[uri];
+    g_object_set_data_full(G_OBJECT(resource), kFetchMark, new Mark{uri}, unmark);
+}
+
+// The load has ended: its bytes may still be on their way.
+void mark_finished(WebKitWebResource* resource) {
+    auto* mark = static_cast<Mark*>(g_object_get_data(G_OBJECT(resource), kFetchMark));
+    if (mark && !mark->finished) {
+        mark->finished = true;
+        count_down(loading, mark->url);
+    }
 }
 
 void settle(WebKitWebResource* resource) {
     g_object_set_data(G_OBJECT(resource), kFetchMark, nullptr);
+}
+
+// What the user is told of an address whose copy the cache does not hold.
+void note(const char* uri, UrlCacheMiss::Why why, std::string detail = {}) {
+    guarded([&] { url_cache().SetNote(uri, {static_cast<int>(why), std::move(detail)}); });
 }
 
 bool is_web_address(const char* uri) {
@@ -93,39 +126,63 @@ bool is_picture(const guchar* data, gsize size) {
            starts("ftypavis"sv, 4);
 }
 
-// A response whose body is the resource itself, that the server lets any cache store (not
-// "no-store"), and that it does not keep to this user ("private"). Whether it set a cookie cannot
-// be told here: the engine keeps "Set-Cookie" from the views.
-bool keepable(WebKitURIResponse* response) {
+// Why the response is not kept, or NotSeen for one whose body is the resource itself, that the
+// server lets any cache store (not "no-store") and that it does not keep to this user
+// ("private"). Whether it set a cookie cannot be told here: the engine keeps "Set-Cookie" from
+// the views.
+UrlCacheMiss why_not_kept(WebKitURIResponse* response) {
+    using Why = UrlCacheMiss::Why;
     guint status = webkit_uri_response_get_status_code(response);
-    if (status < 200 || status > 299 || status == 204 || status == 205 || status == 206)
-        return false;
+    if (status < 200 || status > 299 || status == 204 || status == 205 || status == 206) {
+        const char* phrase = soup_status_get_phrase(status);
+        return {Why::HttpStatus,
+                std::to_string(status) + (phrase && *phrase ? std::string(" ") + phrase : "")};
+    }
     SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-    if (!headers)
-        return true;
-    const char* control = soup_message_headers_get_list(headers, "Cache-Control");
-    return !(control && (soup_header_contains(control, "no-store") ||
-                         soup_header_contains(control, "private")));
+    const char* control =
+        headers ? soup_message_headers_get_list(headers, "Cache-Control") : nullptr;
+    if (control && soup_header_contains(control, "no-store"))
+        return {Why::NoStore, {}};
+    if (control && soup_header_contains(control, "private"))
+        return {Why::Private, {}};
+    return {Why::NotSeen, {}};
 }
 
 void data_received(GObject* source, GAsyncResult* result, gpointer only_picture) {
+    using Why = UrlCacheMiss::Why;
     auto* resource = WEBKIT_WEB_RESOURCE(source);
     gsize size = 0;
-    guchar* data = webkit_web_resource_get_data_finish(resource, result, &size, nullptr);
+    g_autoptr(GError) error = nullptr;
+    guchar* data = webkit_web_resource_get_data_finish(resource, result, &size, &error);
     const char* uri = webkit_web_resource_get_uri(resource);
     WebKitURIResponse* response = webkit_web_resource_get_response(resource);
+    if (!is_web_address(uri) || !response) {
+        g_free(data);
+        settle(resource);
+        return;
+    }
     // The engine answers a single zero byte when it no longer holds the bytes (a picture it could
     // not decode drops them at once): there is nothing true to keep then.
     bool dropped = data && size == 1 && data[0] == '\0';
-    if (!data || dropped || !is_web_address(uri) || !response ||
-        (only_picture && !is_picture(data, size))) {
+    if (!data || dropped || (only_picture && !is_picture(data, size))) {
+        if (data && !dropped)
+            note(uri, Why::NotAPicture);
+        else
+            note(uri, Why::BytesGone, error ? error->message : "");
         g_free(data);
         settle(resource);
         return;
     }
     const char* mime = webkit_uri_response_get_mime_type(response);
     g_autoptr(GBytes) bytes = g_bytes_new_take(data, size);
-    guarded([&] { url_cache().Record(uri, mime ? mime : "", bytes, cap_bytes()); });
+    guarded([&] {
+        if (url_cache().Record(uri, mime ? mime : "", bytes, cap_bytes()))
+            // Should the copy go later (over the cap, or not written), the user hears that much.
+            note(uri, Why::Gone);
+        else
+            note(uri,
+                 static_cast<std::int64_t>(size) > cap_bytes() ? Why::TooLarge : Why::NotWritten);
+    });
     // The cache knows of it now.
     settle(resource);
 }
@@ -159,6 +216,7 @@ public:
 
     void add(WebKitWebResource* resource, bool only_picture) {
         resources_.push_back({GObjectPtr<WebKitWebResource>::ref(resource), only_picture});
+        ++addresses_[webkit_web_resource_get_uri(resource)];
         if (!webkit_web_view_is_loading(view_))
             fetch_soon();
         // A page that never ends its load does not hold the copies for ever.
@@ -166,18 +224,24 @@ public:
             timer_ = g_timeout_add_seconds(kLongestWaitSeconds, on_timeout, this);
     }
 
-    // A lookup waits for this address: its bytes are asked for now, loaded page or not.
+    // A lookup waits for this address: its bytes are asked for now, loaded page or not, and those
+    // of the rest of its view after them, a slice at a time: the lookup is the first of many (the
+    // Images view looks up every picture in turn), which then find their copies written or on
+    // their way rather than each waiting in turn for its own.
     static void hurry(const std::string& url) {
-        for (Waiting* waiting : all())
-            for (auto it = waiting->resources_.begin(); it != waiting->resources_.end(); ++it) {
-                const char* uri = webkit_web_resource_get_uri(it->resource.get());
-                if (uri && url == uri) {
-                    Resource resource = std::move(*it);
-                    waiting->resources_.erase(it);
-                    fetch(resource);
-                    return;
-                }
-            }
+        for (Waiting* waiting : all()) {
+            if (!waiting->addresses_.contains(url))
+                continue;
+            auto& resources = waiting->resources_;
+            auto it = std::find_if(resources.begin(), resources.end(), [&](const Resource& r) {
+                const char* uri = webkit_web_resource_get_uri(r.resource.get());
+                return uri && url == uri;
+            });
+            if (it != resources.end())
+                waiting->fetch(waiting->take(it));
+            waiting->fetch_soon();
+            return;
+        }
     }
 
 private:
@@ -196,7 +260,17 @@ private:
         return waiting;
     }
 
-    static void fetch(Resource& r) {
+    // Takes the resource out of those that wait.
+    Resource take(std::deque<Resource>::iterator it) {
+        Resource resource = std::move(*it);
+        resources_.erase(it);
+        auto address = addresses_.find(webkit_web_resource_get_uri(resource.resource.get()));
+        if (address != addresses_.end() && --address->second <= 0)
+            addresses_.erase(address);
+        return resource;
+    }
+
+    static void fetch(const Resource& r) {
         webkit_web_resource_get_data(r.resource.get(), nullptr, data_received,
                                      GINT_TO_POINTER(r.only_picture));
     }
@@ -236,35 +310,56 @@ private:
 
     // True while more wait.
     bool fetch_slice() {
-        for (std::size_t n = 0; n < kSlice && !resources_.empty(); ++n) {
-            Resource resource = std::move(resources_.front());
-            resources_.pop_front();
-            fetch(resource);
-        }
+        for (std::size_t n = 0; n < kSlice && !resources_.empty(); ++n)
+            fetch(take(resources_.begin()));
         return !resources_.empty();
     }
 
     WebKitWebView* view_; // owns this
     std::deque<Resource> resources_;
+    // Their addresses, with how many of each.
+    std::unordered_map<std::string, int> addresses_;
     guint idle_ = 0;
     guint timer_ = 0;
 };
 
 void resource_finished(WebKitWebResource* resource, gpointer view) {
+    using Why = UrlCacheMiss::Why;
+    mark_finished(resource);
+    const char* uri = webkit_web_resource_get_uri(resource);
     WebKitURIResponse* response = webkit_web_resource_get_response(resource);
-    Kind kind = response ? kind_of(webkit_uri_response_get_mime_type(response)) : Kind::NotKept;
-    if (cap_bytes() <= 0 || kind == Kind::NotKept || !keepable(response) ||
-        !is_web_address(webkit_web_resource_get_uri(resource))) {
+    if (cap_bytes() <= 0 || !is_web_address(uri)) {
         settle(resource);
         return;
     }
+    // Why nothing is kept, when nothing is.
+    UrlCacheMiss why{Why::NotSeen, {}};
+    if (const auto* failure =
+            static_cast<const char*>(g_object_get_data(G_OBJECT(resource), kFailure)))
+        why = {Why::LoadFailed, failure};
+    else if (!response || webkit_uri_response_get_status_code(response) == 0)
+        why = {Why::LoadFailed, "no answer"};
+    else
+        why = why_not_kept(response);
+    const char* type = response ? webkit_uri_response_get_mime_type(response) : nullptr;
+    Kind kind = response ? kind_of(type) : Kind::NotKept;
+    if (why.why == Why::NotSeen && kind == Kind::NotKept)
+        why = {Why::NotKeptType, type ? type : ""};
     // What could never be kept is not copied out of the engine either.
-    guint64 announced = webkit_uri_response_get_content_length(response);
-    if (announced > static_cast<guint64>(cap_bytes())) {
+    if (why.why == Why::NotSeen &&
+        webkit_uri_response_get_content_length(response) > static_cast<guint64>(cap_bytes()))
+        why = {Why::TooLarge, {}};
+    if (why.why != Why::NotSeen) {
+        note(uri, why.why, std::move(why.detail));
         settle(resource);
         return;
     }
     Waiting::of(WEBKIT_WEB_VIEW(view)).add(resource, kind == Kind::KeptIfPicture);
+}
+
+void resource_failed(WebKitWebResource* resource, GError* error, gpointer) {
+    g_object_set_data_full(G_OBJECT(resource), kFailure,
+                           g_strdup(error && error->message ? error->message : "failed"), g_free);
 }
 
 } // namespace
@@ -276,12 +371,18 @@ void record_in_url_cache(WebKitWebView* view, WebKitWebResource* resource,
         return;
     mark(resource, uri);
     // Disconnected when the view goes first.
+    g_signal_connect_object(resource, "failed", G_CALLBACK(resource_failed), view,
+                            GConnectFlags(0));
     g_signal_connect_object(resource, "finished", G_CALLBACK(resource_finished), view,
                             GConnectFlags(0));
 }
 
 bool url_fetch_pending(const std::string& url) {
     return fetching.contains(url);
+}
+
+bool url_load_under_way(const std::string& url) {
+    return loading.contains(url);
 }
 
 void hurry_url_fetch(const std::string& url) {

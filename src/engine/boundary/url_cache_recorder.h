@@ -25,6 +25,8 @@ void record_in_url_cache(WebKitWebView* view, WebKitWebResource* resource,
 // True from the start of a load of this address that may go into the URL cache until its bytes
 // are handed to the cache or it turns out that there is nothing to keep (or its view is gone).
 bool url_fetch_pending(const std::string& url);
+// True while a load of this address is under way (a part of url_fetch_pending).
+bool url_load_under_way(const std::string& url);
 // A lookup waits for this address: its bytes are asked for now if they still wait for the page.
 void hurry_url_fetch(const std::string& url);
 

@@ -8,6 +8,7 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <pthread.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +82,7 @@ struct UrlCache::Job {
     // Found by the worker.
     std::string file;
     std::string digest;
+    bool indexed = false; // the index has an entry for the address
     bool unchanged = false;
     bool ready = false;
 };
@@ -126,7 +128,8 @@ void UrlCache::report(const std::string& text) {
 }
 
 void UrlCache::close_index() {
-    find_.reset();
+    for (auto* slot : {&find_, &existing_, &remove_, &insert_, &total_, &oldest_, &drop_})
+        slot->reset();
     db_.reset();
 }
 
@@ -307,15 +310,15 @@ bool UrlCache::Enumeration::Next(UrlCacheEntry& entry) {
     }
 }
 
-void UrlCache::Record(const std::string& url, const std::string& mime_type, GBytes* bytes,
+bool UrlCache::Record(const std::string& url, const std::string& mime_type, GBytes* bytes,
                       std::int64_t cap_bytes) {
     auto size = static_cast<std::int64_t>(g_bytes_get_size(bytes));
     if (cap_bytes <= 0 || size > cap_bytes)
-        return;
+        return false;
     {
         std::lock_guard lock(queue_mutex_);
         if (stopping_ || queued_bytes_ + size > kMaxQueuedBytes)
-            return;
+            return false;
         Job job;
         job.url = url;
         job.mime = mime_type;
@@ -329,11 +332,15 @@ void UrlCache::Record(const std::string& url, const std::string& mime_type, GByt
         start_worker();
     }
     wake_.notify_one();
+    return true;
 }
 
 bool UrlCache::Pending(const std::string& url) {
     std::lock_guard lock(queue_mutex_);
-    return pending_.contains(url);
+    const bool pending = pending_.contains(url);
+    // Whoever asked may sleep in the main loop until it is not.
+    asked_ = asked_ || pending;
+    return pending;
 }
 
 void UrlCache::settle(const std::string& url) {
@@ -342,7 +349,41 @@ void UrlCache::settle(const std::string& url) {
         pending_.erase(found);
 }
 
+void UrlCache::SetNote(const std::string& url, Note note) {
+    std::lock_guard lock(notes_mutex_);
+    const std::uint64_t number = ++notes_made_;
+    notes_.insert_or_assign(url, std::make_pair(std::move(note), number));
+    noted_.emplace_back(url, number);
+    while (notes_.size() > kMaxNotes && !noted_.empty()) {
+        auto oldest = notes_.find(noted_.front().first);
+        if (oldest != notes_.end() && oldest->second.second == noted_.front().second)
+            notes_.erase(oldest);
+        noted_.pop_front();
+    }
+    // An address noted again and again leaves its older places behind.
+    if (noted_.size() > 2 * kMaxNotes) {
+        std::erase_if(noted_, [this](const auto& place) {
+            auto found = notes_.find(place.first);
+            return found == notes_.end() || found->second.second != place.second;
+        });
+    }
+}
+
+bool UrlCache::NoteOf(const std::string& url, Note& note) {
+    std::lock_guard lock(notes_mutex_);
+    auto found = notes_.find(url);
+    if (found == notes_.end())
+        return false;
+    note = found->second.first;
+    return true;
+}
+
 void UrlCache::Clear(std::function<void()> done) {
+    {
+        std::lock_guard lock(notes_mutex_);
+        notes_.clear();
+        noted_.clear();
+    }
     {
         std::lock_guard lock(queue_mutex_);
         if (stopping_)
@@ -365,6 +406,8 @@ void UrlCache::start_worker() {
 }
 
 void UrlCache::run_worker() {
+    // Named, so that a profile or a benchmark tells its work from the main thread's.
+    pthread_setname_np(pthread_self(), "urlcache");
     std::unique_lock lock(queue_mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -399,8 +442,10 @@ void UrlCache::run_worker() {
         for (const Job& job : batch)
             if (job.kind == Job::Kind::Record)
                 settle(job.url);
-        // A lookup on the main thread may sleep until these are in the index.
-        g_main_context_wakeup(nullptr);
+        // A lookup on the main thread may sleep until these are in the index; with none asking,
+        // the main loop sleeps on (a copy a batch would wake it hundreds of times a page).
+        if (std::exchange(asked_, false))
+            g_main_context_wakeup(nullptr);
     }
 }
 
@@ -437,10 +482,12 @@ void UrlCache::write_batch(std::vector<Job>& batch) {
             return;
         bool read = use_index(
             [&] {
-                Statement run(db, "SELECT file, digest, size FROM entries WHERE url = ?");
+                Statement& run =
+                    statement(existing_, "SELECT file, digest, size FROM entries WHERE url = ?");
                 for (Job& job : batch) {
                     Rewind rewind(run);
-                    if (run.bind(job.url).step())
+                    job.indexed = run.bind(job.url).step();
+                    if (job.indexed)
                         job.unchanged = run.text(0) == job.file && run.text(1) == job.digest &&
                                         file_present(folder_ / job.file, run.integer(2));
                 }
@@ -460,7 +507,9 @@ void UrlCache::write_batch(std::vector<Job>& batch) {
         gsize size = 0;
         const void* data = g_bytes_get_data(job.bytes.get(), &size);
         std::string error;
-        job.ready = files::write_whole_file(folder_ / job.file, data, size, error);
+        // A file that a lookup may be reading is replaced whole; a new one is written in place.
+        job.ready = job.indexed ? files::write_whole_file(folder_ / job.file, data, size, error)
+                                : files::write_new_file(folder_ / job.file, data, size, error);
         if (!job.ready)
             report_unusable(error);
     }
@@ -474,9 +523,11 @@ void UrlCache::write_batch(std::vector<Job>& batch) {
         use_index(
             [&] {
                 exec(db, "BEGIN IMMEDIATE");
-                Statement remove(db, "DELETE FROM entries WHERE url = ? RETURNING file");
-                Statement insert(db, "INSERT INTO entries(url, file, mime, size, time, digest) "
-                                     "VALUES(?, ?, ?, ?, ?, ?)");
+                Statement& remove =
+                    statement(remove_, "DELETE FROM entries WHERE url = ? RETURNING file");
+                Statement& insert =
+                    statement(insert_, "INSERT INTO entries(url, file, mime, size, time, digest) "
+                                       "VALUES(?, ?, ?, ?, ?, ?)");
                 // The newest setting: the cap may have changed while copies waited.
                 const std::int64_t cap = batch.back().cap;
                 for (Job& job : batch) {
@@ -496,9 +547,10 @@ void UrlCache::write_batch(std::vector<Job>& batch) {
                         .bind(job.digest)
                         .step();
                 }
-                Statement total(db, "SELECT bytes FROM total");
-                Statement oldest(db, "SELECT id, file, size FROM entries ORDER BY id LIMIT 64");
-                Statement drop(db, "DELETE FROM entries WHERE id <= ?");
+                Statement& total = statement(total_, "SELECT bytes FROM total");
+                Statement& oldest =
+                    statement(oldest_, "SELECT id, file, size FROM entries ORDER BY id LIMIT 64");
+                Statement& drop = statement(drop_, "DELETE FROM entries WHERE id <= ?");
                 for (;;) {
                     std::int64_t over = 0;
                     {

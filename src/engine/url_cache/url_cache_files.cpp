@@ -91,14 +91,10 @@ bool is_cache_file_name(std::string_view name) {
            is_known_extension(name.substr(kHashLength + 1));
 }
 
-bool write_whole_file(const std::filesystem::path& file, const void* data, std::size_t size,
-                      std::string& error) {
-    std::string temporary = file.string() + std::string(kTemporaryMark) + "XXXXXX";
-    int fd = g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = g_strerror(errno);
-        return false;
-    }
+namespace {
+
+// Writes all the bytes to the open file and closes it; the failure's errno, or 0.
+int write_and_close(int fd, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const char*>(data);
     std::size_t written = 0;
     int failure = 0;
@@ -114,10 +110,41 @@ bool write_whole_file(const std::filesystem::path& file, const void* data, std::
     }
     if (close(fd) != 0 && !failure)
         failure = errno;
+    return failure;
+}
+
+} // namespace
+
+bool write_whole_file(const std::filesystem::path& file, const void* data, std::size_t size,
+                      std::string& error) {
+    std::string temporary = file.string() + std::string(kTemporaryMark) + "XXXXXX";
+    int fd = g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = g_strerror(errno);
+        return false;
+    }
+    int failure = write_and_close(fd, data, size);
     if (!failure && g_rename(temporary.c_str(), file.c_str()) != 0)
         failure = errno;
     if (failure) {
         g_unlink(temporary.c_str());
+        error = g_strerror(failure);
+        return false;
+    }
+    return true;
+}
+
+bool write_new_file(const std::filesystem::path& file, const void* data, std::size_t size,
+                    std::string& error) {
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno == EEXIST)
+        return write_whole_file(file, data, size, error);
+    if (fd < 0) {
+        error = g_strerror(errno);
+        return false;
+    }
+    if (int failure = write_and_close(fd, data, size)) {
+        g_unlink(file.c_str());
         error = g_strerror(failure);
         return false;
     }

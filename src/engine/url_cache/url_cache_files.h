@@ -23,6 +23,11 @@ std::string sha256_hex(const void* data, std::size_t size);
 // half of it. False with the reason on failure; nothing is left behind then.
 bool write_whole_file(const std::filesystem::path& file, const void* data, std::size_t size,
                       std::string& error);
+// The same for a file that nothing names yet (no index entry leads to it): written in place when
+// no file has the name, which spares the rename (half the cost of a small copy); through a
+// temporary file when one has it.
+bool write_new_file(const std::filesystem::path& file, const void* data, std::size_t size,
+                    std::string& error);
 // Removes the cache's own files from the folder (not the index, nor anything else), and the
 // temporary files of writes that never finished.
 void remove_cache_files(const std::filesystem::path& folder);

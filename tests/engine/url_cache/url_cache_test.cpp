@@ -131,15 +131,18 @@ protected:
 };
 
 // What a user expects to find there: the pictures, style sheets and scripts of the pages, not the
-// pages themselves, nor what the server keeps to the user.
+// pages themselves, nor what the server keeps to the user; and for what is not kept, why.
 TEST_F(UrlCacheTest, KeepsEachPictureStyleSheetAndScriptOnceWithTheBytesServed) {
     using Headers = std::vector<std::pair<std::string, std::string>>;
+    using Why = platform::UrlCacheMiss::Why;
     struct Case {
         std::string path;
         std::string type; // empty: not served (404)
         std::string bytes;
         std::string extension; // empty: not kept
         Headers headers = {};
+        Why why = Why::NotSeen; // why it was not kept
+        std::string detail = {};
     } cases[] = {
         {"/pics/one.png", "image/png", png("one"), ".png"},
         {"/pics/twice.gif", "image/gif", kGif, ".gif"},
@@ -151,23 +154,53 @@ TEST_F(UrlCacheTest, KeepsEachPictureStyleSheetAndScriptOnceWithTheBytesServed) 
         {"/pics/data", "application/octet-stream", png("data"), ".bin"},
         {"/style.css", "text/css", "body { color: black; }", ".css"},
         {"/app.js", "text/javascript", "var loaded = true;", ".js"},
-        {"/pics/missing.png", "", "", ""},
+        {"/pics/missing.png", "", "", "", {}, Why::HttpStatus, "404 Not Found"},
         {"/pics/public.png",
          "image/png",
          png("public"),
          ".png",
          {{"Cache-Control", "public, max-age=600"}}},
-        {"/pics/unstored.png", "image/png", png("unstored"), "", {{"Cache-Control", "no-store"}}},
+        {"/pics/unstored.png",
+         "image/png",
+         png("unstored"),
+         "",
+         {{"Cache-Control", "no-store"}},
+         Why::NoStore},
         {"/pics/private.png",
          "image/png",
          png("private"),
          "",
-         {{"Cache-Control", "max-age=600, private"}}},
-        {"/private.css", "text/css", "p { color: red; }", "", {{"Cache-Control", "private"}}},
+         {{"Cache-Control", "max-age=600, private"}},
+         Why::Private},
+        {"/private.css",
+         "text/css",
+         "p { color: red; }",
+         "",
+         {{"Cache-Control", "private"}},
+         Why::Private},
         // A frame's document is a page like the top one.
-        {"/frame.html", "text/html", "<!DOCTYPE html><title>Frame</title><p>In a frame", ""},
+        {"/frame.html",
+         "text/html",
+         "<!DOCTYPE html><title>Frame</title><p>In a frame",
+         "",
+         {},
+         Why::NotKeptType,
+         "text/html"},
+        {"/pics/page.png",
+         "text/html; charset=utf-8",
+         "<p>Not a picture",
+         "",
+         {},
+         Why::NotKeptType,
+         "text/html"},
         // The engine drops the bytes of a picture it cannot decode: nothing true to keep.
-        {"/pics/broken.png", "image/png", "not a picture", ""},
+        {"/pics/broken.png", "image/png", "not a picture", "", {}, Why::BytesGone},
+        {"/pics/unnamed",
+         "application/octet-stream",
+         "not a picture either",
+         "",
+         {},
+         Why::BytesGone},
     };
     std::vector<std::string> pictures;
     std::string head = "<iframe src=\"/frame.html\"></iframe>";
@@ -210,6 +243,9 @@ TEST_F(UrlCacheTest, KeepsEachPictureStyleSheetAndScriptOnceWithTheBytesServed) 
         }
         if (c.extension.empty()) {
             EXPECT_EQ(file, "");
+            const platform::UrlCacheMiss miss = platform::WhyNotInUrlCache(server.url(c.path));
+            EXPECT_EQ(miss.why, c.why);
+            EXPECT_EQ(miss.detail, c.detail);
             continue;
         }
         ASSERT_NE(file, "");
@@ -219,6 +255,31 @@ TEST_F(UrlCacheTest, KeepsEachPictureStyleSheetAndScriptOnceWithTheBytesServed) 
     }
     for (const char* page : {"/pictures.html", "/later.html"})
         EXPECT_EQ(local_file(server.url(page)), "") << page;
+    // What this session did not see, and what is never kept.
+    struct Unseen {
+        std::string url;
+        Why why;
+        std::string detail;
+    } unseen[] = {
+        {server.url("/pics/never.png"), Why::NotSeen, ""},
+        {"data:image/png;base64,iVBORw0KGgo=", Why::NotWebAddress, "data"},
+        {"file:///tmp/picture.png", Why::NotWebAddress, "file"},
+    };
+    for (const Unseen& u : unseen) {
+        const platform::UrlCacheMiss miss = platform::WhyNotInUrlCache(u.url);
+        EXPECT_EQ(miss.why, u.why) << u.url;
+        EXPECT_EQ(miss.detail, u.detail) << u.url;
+    }
+    struct Off {
+        platform::Settings before = platform::settings();
+        Off() {
+            platform::Settings off = before;
+            off.url_cache_mb = 0;
+            platform::save_settings(off);
+        }
+        ~Off() { platform::save_settings(before); }
+    } off;
+    EXPECT_EQ(platform::WhyNotInUrlCache(server.url("/pics/unstored.png")).why, Why::CacheOff);
 }
 
 TEST_F(UrlCacheTest, ALookupAsSoonAsThePageIsCompleteWaitsForCopiesOnTheirWay) {
@@ -252,8 +313,20 @@ TEST_F(UrlCacheTest, ALookupWhileThePageStillLoadsFindsAPictureThatHasArrived) {
     }));
     run_for(300ms); // the early picture's load ends
     ASSERT_TRUE(browser->Busy());
+    // Its bytes wait for the page; asking why asks for them.
+    using Why = platform::UrlCacheMiss::Why;
+    EXPECT_EQ(platform::WhyNotInUrlCache(server.url("/early.png")).why, Why::OnItsWay);
+    EXPECT_TRUE(run_until([&] {
+        std::string file;
+        return cache_->Find(server.url("/early.png"), file); // no lookup that would ask
+    }));
+    EXPECT_EQ(platform::WhyNotInUrlCache(server.url("/late.png")).why, Why::Loading);
     EXPECT_EQ(read_file(local_file(server.url("/early.png"))), png("early"));
     browser->Stop();
+    // A load that was stopped failed.
+    EXPECT_TRUE(run_until([&] {
+        return platform::WhyNotInUrlCache(server.url("/late.png")).why == Why::LoadFailed;
+    }));
 }
 
 TEST_F(UrlCacheTest, AddressesCompareExactly) {
@@ -386,12 +459,19 @@ TEST_F(UrlCacheTest, ADamagedIndexIsMovedAsideAndTheCacheWorksAgain) {
 }
 
 TEST_F(UrlCacheTest, DeleteCachedFilesEmptiesIt) {
+    using Why = platform::UrlCacheMiss::Why;
     serve_picture("/one.png", png("one"));
     serve_picture("/two.png", png("two"));
-    serve_page("/page.html", {"/one.png", "/two.png"});
+    server.route("/unstored.png", [](const Request&) {
+        return Response{.content_type = "image/png",
+                        .body = png("unstored"),
+                        .headers = {{"Cache-Control", "no-store"}}};
+    });
+    serve_page("/page.html", {"/one.png", "/two.png", "/unstored.png"});
     load(server.url("/page.html"));
     ASSERT_TRUE(wait_cached(server.url("/one.png")));
     ASSERT_TRUE(wait_cached(server.url("/two.png")));
+    ASSERT_EQ(platform::WhyNotInUrlCache(server.url("/unstored.png")).why, Why::NoStore);
 
     platform::register_dialog_commands(); // Internet Options is one of the dialogs' commands
     platform::Json input;
@@ -418,6 +498,8 @@ TEST_F(UrlCacheTest, DeleteCachedFilesEmptiesIt) {
     }
     platform::UrlCacheEntry entry;
     EXPECT_FALSE(platform::UrlCache::Enumeration(*cache_).Next(entry));
+    // Nor is any address remembered for why it was not kept.
+    EXPECT_EQ(platform::WhyNotInUrlCache(server.url("/unstored.png")).why, Why::NotSeen);
     // And it records again.
     load(server.url("/page.html"));
     EXPECT_TRUE(wait_cached(server.url("/one.png")));

@@ -53,19 +53,32 @@ public:
 
     // Queues a copy of the resource for the worker; it replaces an earlier one of the same
     // address. Nothing is kept when it alone is larger than `cap_bytes`, or when too much waits
-    // already (the disk cannot keep up).
-    void Record(const std::string& url, const std::string& mime_type, GBytes* bytes,
+    // already (the disk cannot keep up): false then.
+    bool Record(const std::string& url, const std::string& mime_type, GBytes* bytes,
                 std::int64_t cap_bytes);
     // The local copy of exactly this address (case, query and all). False, with an empty file,
     // when there is none or its file has gone.
     bool Find(const std::string& url, std::string& local_file);
     // True while a copy of this address is queued or being written: a Find made after it is done
-    // finds it. The main loop is woken each time the worker is done with a batch.
+    // finds it. After a true answer, the main loop is woken when the worker is done with a batch.
     bool Pending(const std::string& url);
     // Forgets every entry and removes the files, after what was recorded before, leaving none of
     // their addresses in the index's files (nor in its log); `done` runs on
-    // the main thread when that is finished.
+    // the main thread when that is finished. The notes go at once.
     void Clear(std::function<void()> done = {});
+
+    // What the recorder noted of an address that it kept no copy of, or that it handed over (its
+    // own code and a few words: why), so that the user can be told. For this session only: in
+    // memory, for the last kMaxNotes addresses noted, forgotten by Clear; an address and its
+    // reason, never bytes or headers.
+    struct Note {
+        int code = 0;
+        std::string detail;
+    };
+    static constexpr std::size_t kMaxNotes = 8192;
+    void SetNote(const std::string& url, Note note);
+    // False when there is none.
+    bool NoteOf(const std::string& url, Note& note);
 
     // Reads the entries in the order they were recorded, oldest first; entries recorded meanwhile
     // come at the end. Entries whose file has gone are left out.
@@ -114,7 +127,8 @@ private:
     // The index: one connection, used by the main thread's lookups and the worker's writes in turn.
     std::mutex mutex_;
     sqlite::Connection db_;
-    std::unique_ptr<sqlite::Statement> find_;
+    // Prepared once for the open index: the lookup's, and the worker's for each batch.
+    std::unique_ptr<sqlite::Statement> find_, existing_, remove_, insert_, total_, oldest_, drop_;
     bool moved_aside_ = false;
     std::atomic<bool> reported_ = false;
 
@@ -125,7 +139,15 @@ private:
     std::int64_t queued_bytes_ = 0;
     // The addresses of the copies that are queued or being written, with how many of each.
     std::unordered_map<std::string, int> pending_;
+    bool asked_ = false;      // Pending answered true since the last batch
     unsigned generation_ = 0; // counts the clears
+
+    std::mutex notes_mutex_;
+    // The notes, and their addresses oldest first with the number each was noted under (an
+    // address noted again is found further on).
+    std::unordered_map<std::string, std::pair<Note, std::uint64_t>> notes_;
+    std::deque<std::pair<std::string, std::uint64_t>> noted_;
+    std::uint64_t notes_made_ = 0;
     std::atomic<bool> stopping_ = false;
     std::thread worker_;
 };
