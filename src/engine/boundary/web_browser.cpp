@@ -244,6 +244,12 @@ struct ViewEvents {
                     b.recover_asked_load();
                 const unsigned document = b.documents_;
                 b.visits_.finished(uri, b.last_title_);
+                // Written once the handlers below have run, also when one of them threw: what
+                // waits for the page does not wait for the disk.
+                struct WriteVisit {
+                    VisitRecorder& visits;
+                    ~WriteVisit() { visits.write_finished(); }
+                } write_visit{b.visits_};
                 b.loading_uri_.clear();
                 // The end of a load that a newer request replaced: the browser still waits
                 // for that one.
