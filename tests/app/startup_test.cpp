@@ -119,9 +119,33 @@ public:
         return lines;
     }
 
+    // Starts the program with the arguments and returns at once; end() waits for its end.
+    bool begin(const std::vector<std::string>& arguments) {
+        std::vector<const char*> argv{ZELVANE_PROGRAM};
+        for (const std::string& argument : arguments)
+            argv.push_back(argument.c_str());
+        argv.push_back(nullptr);
+        std::unique_ptr<GSubprocessLauncher, ObjectUnref> launcher = launcher_for_run();
+        process_.reset(g_subprocess_launcher_spawnv(launcher.get(), argv.data(), nullptr));
+        if (!process_)
+            return false;
+        watch();
+        return true;
+    }
+    // Sends the program the signal and waits for its end; false when it did not end.
+    bool end(int signal) {
+        kill(pid_, signal);
+        bool ended = run_until([&] { return *exited_; }, 20s);
+        process_.reset();
+        exited_ = std::make_shared<bool>(false);
+        return ended;
+    }
+
     const fs::path root, config, data, cache, tmp;
     // The folder the program starts in; the test's own when empty.
     fs::path cwd;
+    // Runs the program without a display, as on a server.
+    bool without_display = false;
     // The file its standard input reads; none when empty.
     fs::path input;
 
@@ -136,6 +160,9 @@ private:
                                        {"XDG_CACHE_HOME", &cache},
                                        {"TMPDIR", &tmp}})
             g_subprocess_launcher_setenv(launcher.get(), variable, value->c_str(), TRUE);
+        if (without_display)
+            for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"})
+                g_subprocess_launcher_unsetenv(launcher.get(), variable);
         if (!cwd.empty())
             g_subprocess_launcher_set_cwd(launcher.get(), cwd.c_str());
         if (!input.empty())
@@ -494,6 +521,37 @@ TEST(DumpTest, ALocalFileByItsPath) {
     ASSERT_EQ(run.run_to_end({"--dump=events", "plain.html"}), 0) << run.errors();
     EXPECT_TRUE(run.output().ends_with("OnDocumentComplete " + here + "/plain.html\n"))
         << run.output();
+}
+
+// Without a display a dump starts an X server of its own: it gives the same lines, and the server
+// goes with the dump, also one killed while its page loads, and leaves nothing behind (its
+// cookie's folder lies in the run's TMPDIR).
+TEST(DumpTest, WithoutADisplayItsOwnServerGoesWithIt) {
+    TestServer server(ZELVANE_FIXTURES_DIR);
+    server.route("/never.html", [](const Request&) {
+        return Response{.body = "<p>late</p>", .delay = std::chrono::minutes(5)};
+    });
+    ProgramRun shown("dump-shown");
+    ASSERT_EQ(shown.run_to_end({"--dump=all", server.url("/dump.html")}), 0) << shown.errors();
+    ProgramRun run("dump-no-display");
+    run.without_display = true;
+    ASSERT_EQ(run.run_to_end({"--dump=all", server.url("/dump.html")}), 0) << run.errors();
+    // The same lines, but for the cache copies' folder, in each run's HOME.
+    std::string expected = shown.output();
+    for (std::size_t at; (at = expected.find(shown.root.string())) != std::string::npos;)
+        expected.replace(at, shown.root.string().size(), run.root.string());
+    EXPECT_EQ(run.output(), expected);
+    EXPECT_EQ(run.errors(), "");
+    EXPECT_TRUE(run.wait_for_its_processes());
+    EXPECT_TRUE(fs::is_empty(run.tmp));
+    for (int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        ASSERT_TRUE(run.begin({"--dump=links", server.url("/never.html")}));
+        ASSERT_TRUE(run_until([&] { return server.request_count("/never.html") > 0; }, 30s));
+        EXPECT_TRUE(run.end(signal));
+        EXPECT_TRUE(run.wait_for_its_processes()) << "a process of the dump outlived it";
+        server.clear_requests();
+    }
 }
 
 // The terminal shows what Zelvane means to say and nothing else: a dump that works writes
