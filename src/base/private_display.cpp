@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -73,6 +74,37 @@ void end_private_server() {
         g_unlink(server.cookie_file.c_str());
     if (!server.folder.empty())
         g_rmdir(server.folder.c_str());
+}
+
+// The same paths for a signal handler, which may touch nothing that allocates.
+char signalled_cookie_file[PATH_MAX];
+char signalled_folder[PATH_MAX];
+
+// Ended by a signal, the process removes the cookie's folder first; the server goes with the
+// process (see start_private_server).
+void remove_cookie_and_end(int signal) {
+    unlink(signalled_cookie_file);
+    rmdir(signalled_folder);
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+void remove_cookie_on_signals(const PrivateServer& server) {
+    if (server.cookie_file.size() >= PATH_MAX || server.folder.size() >= PATH_MAX)
+        return;
+    std::strcpy(signalled_cookie_file, server.cookie_file.c_str());
+    std::strcpy(signalled_folder, server.folder.c_str());
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        // A signal that the caller had this process ignore stays ignored.
+        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
+            struct sigaction handler {};
+            handler.sa_handler = remove_cookie_and_end;
+            sigemptyset(&handler.sa_mask);
+            handler.sa_flags = SA_RESETHAND;
+            sigaction(signal, &handler, nullptr);
+        }
+    }
 }
 
 [[noreturn]] void fail(const std::string& what) {
@@ -154,6 +186,7 @@ void start_private_server() {
         fail(error->message);
     server.folder = folder;
     server.cookie_file = write_cookie_file(server.folder);
+    remove_cookie_on_signals(server);
 
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0)
