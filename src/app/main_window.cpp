@@ -276,9 +276,9 @@ void TfrmMyBrowser::FormDestroy() {
     hide_notebook_tabs(*this);
     // A download the program does not finish leaves no partial file behind.
     platform::Downloads::instance().CancelAll();
-    // Every view goes before the window, so that no web process outlives it.
+    // Every view goes before the window, with its web process, so that none outlives it.
     for (auto& [page, browser] : browsers_)
-        browser->Close();
+        browser->CloseEndingProcess();
     browsers_.clear();
     platform::ScratchDocument::close_kept();
     FLastBrowser.reset();

@@ -524,8 +524,8 @@ TEST(DumpTest, ALocalFileByItsPath) {
 }
 
 // Without a display a dump starts an X server of its own: it gives the same lines, and the server
-// goes with the dump, also one killed while its page loads, and leaves nothing behind (its
-// cookie's folder lies in the run's TMPDIR).
+// goes with the dump, also one interrupted or killed while its page loads, and leaves nothing
+// behind (its cookie's folder lies in the run's TMPDIR; a dump killed outright leaves that).
 TEST(DumpTest, WithoutADisplayItsOwnServerGoesWithIt) {
     TestServer server(ZELVANE_FIXTURES_DIR);
     server.route("/never.html", [](const Request&) {
@@ -550,8 +550,49 @@ TEST(DumpTest, WithoutADisplayItsOwnServerGoesWithIt) {
         ASSERT_TRUE(run_until([&] { return server.request_count("/never.html") > 0; }, 30s));
         EXPECT_TRUE(run.end(signal));
         EXPECT_TRUE(run.wait_for_its_processes()) << "a process of the dump outlived it";
+        // Only a kill leaves the cookie's folder.
+        if (signal != SIGKILL) {
+            EXPECT_TRUE(fs::is_empty(run.tmp));
+        }
+        fs::remove_all(run.tmp);
+        fs::create_directories(run.tmp);
         server.clear_requests();
     }
+}
+
+// The processes that carry the run's HOME: the program's and the engine's.
+std::vector<pid_t> processes_of(const ProgramRun& run) {
+    const std::string home = "HOME=" + run.root.string();
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream environ(entry.path() / "environ");
+        std::string status = read_all(entry.path() / "status");
+        if (status.find("State:\tZ") != std::string::npos)
+            continue;
+        for (std::string variable; std::getline(environ, variable, '\0');)
+            if (variable == home) {
+                found.push_back(std::stoi(entry.path().filename().string()));
+                break;
+            }
+    }
+    return found;
+}
+
+// A page that spins takes no request of the engine's to end: the program's end ends its process
+// (the engine's own watchdog would end it some 10 s later).
+TEST(StartupTest, TheProcessOfAPageThatSpinsEndsWithTheProgram) {
+    TestServer server(ZELVANE_FIXTURES_DIR);
+    server.route("/spin.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><title>Spin</title><body>spin<script>onload = () "
+                                "=> setTimeout(() => { while (true) {} }, 0)</script>"};
+    });
+    ProgramRun run("spin-at-exit");
+    ASSERT_EQ(run.run_to_end(
+                  {"--screenshot", (run.root / "shot.png").string(), server.url("/spin.html")}),
+              0)
+        << run.errors();
+    EXPECT_TRUE(run_until([&] { return processes_of(run).empty(); }, 5s))
+        << processes_of(run).size() << " processes outlived the program";
 }
 
 // The terminal shows what Zelvane means to say and nothing else: a dump that works writes

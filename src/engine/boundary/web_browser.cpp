@@ -625,6 +625,9 @@ void WebBrowser::attach_view(const WebBrowser* opener_browser) {
 void WebBrowser::detach_view() {
     if (!engine_->view)
         return;
+    // A page that does not answer does not take its process's end from its view either: it would
+    // spin on in its process for good, after the program too. It is ended with its view.
+    const bool hung = Hung();
     engine_->dialogs->dismiss();
     load_watch_.disconnect();
     give_way_.disconnect();
@@ -632,6 +635,8 @@ void WebBrowser::detach_view() {
     channel_->close();
     engine_->handlers.clear();
     GObjectPtr<WebKitWebView> view = std::move(engine_->view);
+    if (hung)
+        webkit_web_view_terminate_web_process(view.get());
     gtk_widget_destroy(GTK_WIDGET(view.get()));
     engine_->offline.reset();
     engine_->content.reset();
@@ -641,6 +646,15 @@ void WebBrowser::detach_view() {
     asked_uri_.clear();
     document_uri_.clear();
     ready_state_ = READYSTATE_COMPLETE;
+}
+
+void WebBrowser::CloseEndingProcess() {
+    if (engine_->view) {
+        // Its signals first: the end of the process is no event of the page's.
+        engine_->handlers.clear();
+        webkit_web_view_terminate_web_process(engine_->view.get());
+    }
+    Close();
 }
 
 void WebBrowser::Close() {
