@@ -21,9 +21,9 @@
 
 namespace bench {
 
-void ensure_display(int argc, char** argv) {
+void ensure_display() {
     // The same web process set-up as the tests and the start-up benchmark.
-    testing_support::run_with_display(argc, argv, "ZELVANE_BENCH_XVFB_STARTED");
+    testing_support::use_private_display_if_none();
 }
 
 PrivateHome::PrivateHome() {

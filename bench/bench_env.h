@@ -11,9 +11,9 @@
 // the system keeps about its processes.
 namespace bench {
 
-// Without a display, runs this program again under a private Xvfb (does not return then).
+// Without a display, starts a private Xvfb for this program.
 // Also sets the environment every benchmark run shares.
-void ensure_display(int argc, char** argv);
+void ensure_display();
 
 // A fresh folder for HOME and the XDG folders, removed again at the end; set before GTK starts,
 // since GLib reads those variables once.

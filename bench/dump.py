@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Dump benchmark: `zelvane --dump` without a display, beside the bare engine's own load.
+"""Dump benchmark: `zelvane --dump` without a display, beside the bare engine's own load and
+Chromium's headless dump.
 
 Serves bench/pages over http on 127.0.0.1. In each round, in turn: `zelvane --dump=source` of
-the small page, run without DISPLAY (it starts its own Xvfb), timed from spawn to exit; and the
+the small page, run without DISPLAY (it starts its own Xvfb), timed from spawn to exit; the
 yardstick (bench_minimal_view: one GTK window with one WebKit view) under its own `xvfb-run`,
-timed from spawn to its "loaded". Each run has a fresh HOME and XDG folders. Then one run of
-`zelvane --dump=links -` over 100 addresses of small pages. Prints the medians, the ratio of the
-dump to the bare engine, and the 100-page time beside its target. Standard library only.
+timed from spawn to its "loaded"; and, when Chromium is there (on PATH as `chromium`, or
+`--chromium PATH`), `chromium --headless --dump-dom` of the same page with a fresh profile,
+timed from spawn to exit. Each run has a fresh HOME and XDG folders. Then one run of
+`zelvane --dump=links -` over 100 addresses of small pages. Prints the medians, the per-round
+ratios of the dump to the bare engine and to Chromium (target: at most half of Chromium's), and
+the 100-page time beside its target. Standard library only.
 """
 
 import argparse
@@ -24,6 +28,8 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 HUNDRED_PAGES_TARGET_S = 15.0
+# The one-page dump against Chromium's headless dump of the same page.
+CHROMIUM_RATIO_TARGET = 0.5
 
 
 def serve(folder):
@@ -86,10 +92,33 @@ def time_bare(minimal, url, timeout=60):
     return elapsed
 
 
+def time_chromium(chromium, url, timeout=60):
+    """Seconds from spawn to exit of Chromium's headless dump of the page, or None."""
+    with tempfile.TemporaryDirectory(prefix="zelvane-bench-chromium-") as home:
+        # Without the network flags it tries Google's hosts at every start; as root it starts
+        # only without its sandbox.
+        command = [chromium, "--headless", "--disable-gpu", "--no-first-run",
+                   "--disable-background-networking", "--disable-component-update",
+                   "--disable-sync", f"--user-data-dir={home}/profile", "--dump-dom", url]
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            command.insert(1, "--no-sandbox")
+        start = time.monotonic()
+        done = subprocess.run(command, capture_output=True, text=True,
+                              env=fresh_environment(home), timeout=timeout)
+        elapsed = time.monotonic() - start
+    if done.returncode != 0 or "<html" not in done.stdout.lower():
+        print(f"  chromium failed ({done.returncode}): {done.stderr.strip()[:300]}",
+              file=sys.stderr)
+        return None
+    return elapsed
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--build", default=str(HERE.parent / "build"), help="the build folder")
     p.add_argument("--runs", type=int, default=7, help="rounds of the one-page dump (default 7)")
+    p.add_argument("--chromium", default=shutil.which("chromium"),
+                   help="Chromium to compare with (default: chromium on PATH; none: skipped)")
     args = p.parse_args()
     build = Path(args.build)
     zelvane = str(build / "zelvane")
@@ -104,15 +133,21 @@ def main():
     base = f"http://127.0.0.1:{server.server_address[1]}"
     page = f"{base}/start.html"
 
-    dumps, bares = [], []
+    chromium = args.chromium if args.chromium and os.access(args.chromium, os.X_OK) else None
+    if not chromium:
+        print("Chromium not found: its headless dump is not measured (--chromium PATH)")
+    dumps, bares, chromiums = [], [], []
     for round_number in range(1, args.runs + 1):
         dump, _ = time_dump(zelvane, ["--dump=source", page])
         bare = time_bare(minimal, page)
+        other = time_chromium(chromium, page) if chromium else None
         print(f"round {round_number}: dump {dump and f'{dump:.3f}'} s, "
-              f"bare engine {bare and f'{bare:.3f}'} s")
-        if dump is not None and bare is not None:
+              f"bare engine {bare and f'{bare:.3f}'} s"
+              + (f", chromium {other and f'{other:.3f}'} s" if chromium else ""), flush=True)
+        if dump is not None and bare is not None and (other is not None or not chromium):
             dumps.append(dump)
             bares.append(bare)
+            chromiums.append(other)
     status = 0
     if not dumps:
         print("no round completed")
@@ -120,7 +155,15 @@ def main():
     ratios = [d / b for d, b in zip(dumps, bares)]
     print(f"one page, --dump=source without a display: median {statistics.median(dumps):.3f} s; "
           f"bare engine to its load: median {statistics.median(bares):.3f} s; "
-          f"median ratio {statistics.median(ratios):.2f}")
+          f"median ratio per round {statistics.median(ratios):.2f}")
+    if chromium:
+        against = statistics.median(d / c for d, c in zip(dumps, chromiums))
+        verdict = "met" if against <= CHROMIUM_RATIO_TARGET else "MISSED"
+        print(f"Chromium's headless dump (--dump-dom): median {statistics.median(chromiums):.3f} s;"
+              f" dump / Chromium per round {against:.2f} (target at most "
+              f"{CHROMIUM_RATIO_TARGET:.2f}: {verdict})")
+        if against > CHROMIUM_RATIO_TARGET:
+            status = 1
 
     addresses = "".join(f"{page}?{i}\n" for i in range(100))
     hundred, output = time_dump(zelvane, ["--dump=links", "-"], stdin_text=addresses, timeout=300)

@@ -17,7 +17,7 @@ namespace bench {
 // sets (the main window reads it).
 inline int run_gtk_bench(int argc, char** argv, const char* name, const std::function<int()>& run,
                          const char* application_name = nullptr) {
-    ensure_display(argc, argv);
+    ensure_display();
     const PrivateHome home;
     if (application_name)
         Glib::set_application_name(application_name);

@@ -190,7 +190,7 @@ Figures measure(const char* what, std::size_t entries, int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::ensure_display(argc, argv);
+    bench::ensure_display();
     bench::PrivateHome home;
     Gtk::Main kit(argc, argv, false);
     const fs::path root = platform::FavoritesDirectory();

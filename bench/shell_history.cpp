@@ -17,7 +17,7 @@
 #include <random>
 
 int main(int argc, char** argv) {
-    bench::ensure_display(argc, argv);
+    bench::ensure_display();
     bench::PrivateHome home;
     Gtk::Main kit(argc, argv, false);
 

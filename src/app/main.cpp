@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.dump)
-        platform::run_with_display(argc, argv, "ZELVANE_DUMP_XVFB_STARTED");
+        platform::use_private_display_if_none();
     platform::use_usable_base_folders();
     Glib::set_application_name("Zelvane Demo");
     Gtk::Main kit(argc, argv, false);

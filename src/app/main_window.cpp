@@ -4,6 +4,7 @@
 #include "app/message_box.h"
 #include "app/object_view.h"
 #include "app/picture_preview.h"
+#include "app/status_bar_widget.h"
 
 #include "base/main_loop.h"
 #include "base/settings.h"
@@ -57,6 +58,7 @@ std::unique_ptr<TfrmMyBrowser> TfrmMyBrowser::Create(const std::string& first_ad
                                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         return provider;
     }();
+    RegisterStatusBarWidget();
     auto builder = Gtk::Builder::create_from_resource("/org/zelvane/ui/main_window.ui");
     TfrmMyBrowser* window = nullptr;
     builder->get_widget_derived("frmMyBrowser", window, main_browser);
@@ -274,9 +276,9 @@ void TfrmMyBrowser::FormDestroy() {
     hide_notebook_tabs(*this);
     // A download the program does not finish leaves no partial file behind.
     platform::Downloads::instance().CancelAll();
-    // Every view goes before the window, so that no web process outlives it.
+    // Every view goes before the window, with its web process, so that none outlives it.
     for (auto& [page, browser] : browsers_)
-        browser->Close();
+        browser->CloseEndingProcess();
     browsers_.clear();
     platform::ScratchDocument::close_kept();
     FLastBrowser.reset();

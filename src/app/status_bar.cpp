@@ -63,7 +63,9 @@ void TfrmMyBrowser::FormResize() {
     const double scale =
         StatusBarScale(font_pixels(*StatusPanel0), text_width(*StatusPanel0, "100 % loaded..."),
                        longest_zone_name(*StatusPanel4));
-    StatusBarLayout layout = ComputeStatusBarLayout(StatusBar1->get_allocated_width(), scale);
+    // Laid out for this width: an allocation of the same width needs no second layout.
+    laid_out_width_ = StatusBar1->get_allocated_width();
+    StatusBarLayout layout = ComputeStatusBarLayout(laid_out_width_, scale);
     // The bar's height is its own (at least the layout's) or a line of text: never the height it
     // has now, which the panels' heights make and would make grow with every layout.
     int height = 0;

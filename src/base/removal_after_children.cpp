@@ -1,5 +1,7 @@
 #include "base/removal_after_children.h"
 
+#include "base/private_display.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -19,7 +21,8 @@ namespace {
 // How long the second removal waits for the engine's processes before it removes anyway.
 constexpr int kChildrenBoundMs = 10'000;
 
-// The processes whose parent is this one, read from /proc.
+// The processes whose parent is this one, read from /proc, but for the private X server, which
+// ends only with this process.
 std::vector<pid_t> child_processes() {
     std::vector<pid_t> children;
     std::error_code error;
@@ -40,7 +43,7 @@ std::vector<pid_t> child_processes() {
         char state = 0;
         pid_t parent = 0;
         if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
-            parent == getpid())
+            parent == getpid() && pid != private_display_process())
             children.push_back(pid);
     }
     return children;

@@ -26,7 +26,12 @@ bool VisitRecorder::is_recorded(const std::string& uri) {
                       g_str_equal(scheme, "file"));
 }
 
+VisitRecorder::~VisitRecorder() {
+    write_finished();
+}
+
 void VisitRecorder::started() {
+    write_finished();
     visit_ = 0;
     // The error page for a failed load is a load of its own, and no visit either.
     failed_ = error_page_next_;
@@ -41,10 +46,22 @@ void VisitRecorder::failed(bool error_page) {
 void VisitRecorder::finished(const std::string& uri, const std::string& title) {
     if (failed_ || !is_recorded(uri))
         return;
-    write_history([&] { visit_ = history_store().AddVisit(uri, title, history_now()); });
+    completed_ = Completed{uri, title, history_now()};
+}
+
+void VisitRecorder::write_finished() {
+    if (!completed_)
+        return;
+    const Completed page = std::move(*completed_);
+    completed_.reset();
+    write_history([&] { visit_ = history_store().AddVisit(page.uri, page.title, page.time); });
 }
 
 void VisitRecorder::title_changed(const std::string& title) {
+    if (completed_) {
+        completed_->title = title;
+        return;
+    }
     if (visit_ == 0)
         return;
     write_history([&] { history_store().SetTitle(visit_, title); });

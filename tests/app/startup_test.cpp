@@ -119,9 +119,33 @@ public:
         return lines;
     }
 
+    // Starts the program with the arguments and returns at once; end() waits for its end.
+    bool begin(const std::vector<std::string>& arguments) {
+        std::vector<const char*> argv{ZELVANE_PROGRAM};
+        for (const std::string& argument : arguments)
+            argv.push_back(argument.c_str());
+        argv.push_back(nullptr);
+        std::unique_ptr<GSubprocessLauncher, ObjectUnref> launcher = launcher_for_run();
+        process_.reset(g_subprocess_launcher_spawnv(launcher.get(), argv.data(), nullptr));
+        if (!process_)
+            return false;
+        watch();
+        return true;
+    }
+    // Sends the program the signal and waits for its end; false when it did not end.
+    bool end(int signal) {
+        kill(pid_, signal);
+        bool ended = run_until([&] { return *exited_; }, 20s);
+        process_.reset();
+        exited_ = std::make_shared<bool>(false);
+        return ended;
+    }
+
     const fs::path root, config, data, cache, tmp;
     // The folder the program starts in; the test's own when empty.
     fs::path cwd;
+    // Runs the program without a display, as on a server.
+    bool without_display = false;
     // The file its standard input reads; none when empty.
     fs::path input;
 
@@ -136,6 +160,9 @@ private:
                                        {"XDG_CACHE_HOME", &cache},
                                        {"TMPDIR", &tmp}})
             g_subprocess_launcher_setenv(launcher.get(), variable, value->c_str(), TRUE);
+        if (without_display)
+            for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"})
+                g_subprocess_launcher_unsetenv(launcher.get(), variable);
         if (!cwd.empty())
             g_subprocess_launcher_set_cwd(launcher.get(), cwd.c_str());
         if (!input.empty())
@@ -511,6 +538,78 @@ TEST(DumpTest, ALocalFileByItsPath) {
     ASSERT_EQ(run.run_to_end({"--dump=events", "plain.html"}), 0) << run.errors();
     EXPECT_TRUE(run.output().ends_with("OnDocumentComplete " + here + "/plain.html\n"))
         << run.output();
+}
+
+// Without a display a dump starts an X server of its own: it gives the same lines, and the server
+// goes with the dump, also one interrupted or killed while its page loads, and leaves nothing
+// behind (its cookie's folder lies in the run's TMPDIR; a dump killed outright leaves that).
+TEST(DumpTest, WithoutADisplayItsOwnServerGoesWithIt) {
+    TestServer server(ZELVANE_FIXTURES_DIR);
+    server.route("/never.html", [](const Request&) {
+        return Response{.body = "<p>late</p>", .delay = std::chrono::minutes(5)};
+    });
+    ProgramRun shown("dump-shown");
+    ASSERT_EQ(shown.run_to_end({"--dump=all", server.url("/dump.html")}), 0) << shown.errors();
+    ProgramRun run("dump-no-display");
+    run.without_display = true;
+    ASSERT_EQ(run.run_to_end({"--dump=all", server.url("/dump.html")}), 0) << run.errors();
+    // The same lines, but for the cache copies' folder, in each run's HOME.
+    std::string expected = shown.output();
+    for (std::size_t at; (at = expected.find(shown.root.string())) != std::string::npos;)
+        expected.replace(at, shown.root.string().size(), run.root.string());
+    EXPECT_EQ(run.output(), expected);
+    EXPECT_EQ(run.errors(), "");
+    EXPECT_TRUE(run.wait_for_its_processes());
+    EXPECT_TRUE(fs::is_empty(run.tmp));
+    for (int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        ASSERT_TRUE(run.begin({"--dump=links", server.url("/never.html")}));
+        ASSERT_TRUE(run_until([&] { return server.request_count("/never.html") > 0; }, 30s));
+        EXPECT_TRUE(run.end(signal));
+        EXPECT_TRUE(run.wait_for_its_processes()) << "a process of the dump outlived it";
+        // Only a kill leaves the cookie's folder.
+        if (signal != SIGKILL) {
+            EXPECT_TRUE(fs::is_empty(run.tmp));
+        }
+        fs::remove_all(run.tmp);
+        fs::create_directories(run.tmp);
+        server.clear_requests();
+    }
+}
+
+// The processes that carry the run's HOME: the program's and the engine's.
+std::vector<pid_t> processes_of(const ProgramRun& run) {
+    const std::string home = "HOME=" + run.root.string();
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream environ(entry.path() / "environ");
+        std::string status = read_all(entry.path() / "status");
+        if (status.find("State:\tZ") != std::string::npos)
+            continue;
+        for (std::string variable; std::getline(environ, variable, '\0');)
+            if (variable == home) {
+                found.push_back(std::stoi(entry.path().filename().string()));
+                break;
+            }
+    }
+    return found;
+}
+
+// A page that spins takes no request of the engine's to end: the program's end ends its process
+// (the engine's own watchdog would end it some 10 s later).
+TEST(StartupTest, TheProcessOfAPageThatSpinsEndsWithTheProgram) {
+    TestServer server(ZELVANE_FIXTURES_DIR);
+    server.route("/spin.html", [](const Request&) {
+        return Response{.body = "<!DOCTYPE html><title>Spin</title><body>spin<script>onload = () "
+                                "=> setTimeout(() => { while (true) {} }, 0)</script>"};
+    });
+    ProgramRun run("spin-at-exit");
+    ASSERT_EQ(run.run_to_end(
+                  {"--screenshot", (run.root / "shot.png").string(), server.url("/spin.html")}),
+              0)
+        << run.errors();
+    EXPECT_TRUE(run_until([&] { return processes_of(run).empty(); }, 5s))
+        << processes_of(run).size() << " processes outlived the program";
 }
 
 // The terminal shows what Zelvane means to say and nothing else: a dump that works writes

@@ -6,6 +6,7 @@
 
 #include "engine/zones.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <utility>
 
@@ -75,6 +76,25 @@ TEST_F(AppTest, ProgressBarSitsInPanelTwoAfterEveryResize) {
         if (height < 0)
             height = status_bar->get_allocated_height();
         EXPECT_EQ(status_bar->get_allocated_height(), height) << width;
+    }
+}
+
+// The panels' widths follow the bar's width; the bar asks for none of its own, so laying it out
+// never widens the window, which keeps its size and can be made narrower again.
+TEST_F(AppTest, TheStatusBarNeverWidensTheWindow) {
+    auto* status_bar = widget<Gtk::Fixed>("StatusBar1");
+    auto* panel4 = widget<Gtk::Label>("StatusPanel4");
+    ASSERT_TRUE(run_until([&] { return status_bar->get_allocated_width() > 1; }));
+    run_for(std::chrono::milliseconds(300)); // time for any layout that would widen it
+    EXPECT_EQ(window->get_width(), 1000);    // the fixture's size
+    for (int width : {1280, 806, 700}) {
+        window->resize(width, 629);
+        ASSERT_TRUE(run_until([&] { return window->get_width() == width; }))
+            << width << ": the window is " << window->get_width();
+        run_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(window->get_width(), width);
+        // The last panel starts where it should and is cut at the window's edge if need be.
+        EXPECT_LT(panel4->get_allocation().get_x(), width) << width;
     }
 }
 

@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +31,23 @@ pid_t start_late_writer(const int connection[2], const fs::path& folder) {
     fs::create_directories(folder, ignored);
     std::ofstream(folder / "late-record") << "written after the program ended";
     _exit(saw_close ? 0 : 1);
+}
+
+// The processes whose parent is this test program, ended ones not yet reaped among them.
+std::set<pid_t> child_processes() {
+    std::set<pid_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        int parent = 0;
+        char state = 0;
+        if (std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %d", &state, &parent) == 2 &&
+            parent == getpid())
+            children.insert(std::stoi(entry.path().filename().string()));
+    }
+    return children;
 }
 
 int exit_status_of(pid_t pid) {
@@ -64,9 +84,9 @@ TEST(RemovalAfterChildrenTest, WhatAChildWritesAfterTheRemovalGoesToo) {
 TEST(RemovalAfterChildrenTest, WithoutChildrenTheFolderGoesAtOnceAndNothingIsStarted) {
     fs::path folder = fs::temp_directory_path() / ("removal-alone-" + std::to_string(getpid()));
     fs::create_directories(folder / "inner");
+    // The tests' own X server may be a child already.
+    const std::set<pid_t> before = child_processes();
     platform::remove_folder_now_and_after_children(folder);
     EXPECT_FALSE(fs::exists(folder));
-    errno = 0;
-    EXPECT_EQ(wait(nullptr), -1);
-    EXPECT_EQ(errno, ECHILD);
+    EXPECT_EQ(child_processes(), before);
 }

@@ -81,10 +81,10 @@ GLogWriterOutput fail_on_warning(GLogLevelFlags level, const GLogField* fields, 
 } // namespace
 
 int main(int argc, char** argv) {
-    // There is no session bus (see run_with_display), so no dconf: GTK's dialogs (the file chooser)
-    // keep their settings in memory.
+    // There is no session bus (see use_private_display_if_none), so no dconf: GTK's dialogs (the
+    // file chooser) keep their settings in memory.
     setenv("GSETTINGS_BACKEND", "memory", 0);
-    testing_support::run_with_display(argc, argv, "ZELVANE_TEST_XVFB_STARTED");
+    testing_support::use_private_display_if_none();
     // The input helpers drive X11; on a Wayland desktop, use its X server too.
     if (std::getenv("DISPLAY")) {
         setenv("GDK_BACKEND", "x11", 0);

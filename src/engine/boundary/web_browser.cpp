@@ -244,6 +244,12 @@ struct ViewEvents {
                     b.recover_asked_load();
                 const unsigned document = b.documents_;
                 b.visits_.finished(uri, b.last_title_);
+                // Written once the handlers below have run, also when one of them threw: what
+                // waits for the page does not wait for the disk.
+                struct WriteVisit {
+                    VisitRecorder& visits;
+                    ~WriteVisit() { visits.write_finished(); }
+                } write_visit{b.visits_};
                 b.loading_uri_.clear();
                 // The end of a load that a newer request replaced: the browser still waits
                 // for that one.
@@ -619,20 +625,17 @@ void WebBrowser::attach_view(const WebBrowser* opener_browser) {
 void WebBrowser::detach_view() {
     if (!engine_->view)
         return;
+    // A page that does not answer does not take its process's end from its view either: it would
+    // spin on in its process for good, after the program too. It is ended with its view.
+    const bool hung = Hung();
     engine_->dialogs->dismiss();
-    // A page that spins keeps its process spinning after its view is gone: for seconds, and
-    // after the program's exit for ten more, until the engine aborts it with an error on the
-    // terminal. The engine may not know yet that a page spins (it finds out when the page
-    // leaves a message of its unanswered), so at exit every page's process ends with its view:
-    // the page keeps nothing there that its process would still have to write.
-    const bool end_process = Hung() || quit_requested();
     load_watch_.disconnect();
     give_way_.disconnect();
     chain_end_.disconnect();
     channel_->close();
     engine_->handlers.clear();
     GObjectPtr<WebKitWebView> view = std::move(engine_->view);
-    if (end_process)
+    if (hung)
         webkit_web_view_terminate_web_process(view.get());
     gtk_widget_destroy(GTK_WIDGET(view.get()));
     engine_->offline.reset();
@@ -643,6 +646,15 @@ void WebBrowser::detach_view() {
     asked_uri_.clear();
     document_uri_.clear();
     ready_state_ = READYSTATE_COMPLETE;
+}
+
+void WebBrowser::CloseEndingProcess() {
+    if (engine_->view) {
+        // Its signals first: the end of the process is no event of the page's.
+        engine_->handlers.clear();
+        webkit_web_view_terminate_web_process(engine_->view.get());
+    }
+    Close();
 }
 
 void WebBrowser::Close() {

@@ -19,10 +19,15 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <sstream>
+#include <string>
 
 #include <unistd.h>
 
@@ -191,6 +196,59 @@ TEST_F(HostilePageTest, PageThatSpinsWhileLoadingEndsItsWait) {
     EXPECT_TRUE(browser->Hung());
     load(server.url("/page_b.html"));
     EXPECT_EQ(document().text("title"), "Page B");
+}
+
+// The web processes below this test program (inside their sandbox).
+std::set<pid_t> web_processes() {
+    std::map<pid_t, pid_t> parent_of;
+    std::set<pid_t> web;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        const pid_t pid = std::atoi(entry.path().filename().c_str());
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %d", &state, &parent) != 2 ||
+            state == 'Z')
+            continue;
+        parent_of[pid] = parent;
+        if (line.find("(WebKitWebProces") != std::string::npos)
+            web.insert(pid);
+    }
+    std::set<pid_t> ours;
+    for (pid_t pid : web)
+        for (pid_t up = pid; up > 1 && parent_of.contains(up); up = parent_of[up])
+            if (up == getpid()) {
+                ours.insert(pid);
+                break;
+            }
+    return ours;
+}
+
+// A page that spins never takes the engine's request to end: once seen not to answer, it is
+// ended with its browser (the engine would end it some 10 s later, and only while the program
+// still runs).
+TEST_F(HostilePageTest, ClosedBrowserOfAPageThatSpinsLeavesNoProcess) {
+    const std::set<pid_t> before = web_processes();
+    serve("/spin_load.html", kSpinDuringLoad);
+    browser->Navigate(server.url("/spin_load.html"));
+    ASSERT_TRUE(run_until([&] { return browser->Hung(); }));
+    std::set<pid_t> spinning;
+    for (pid_t pid : web_processes())
+        if (!before.contains(pid))
+            spinning.insert(pid);
+    ASSERT_FALSE(spinning.empty());
+    browser->Close();
+    EXPECT_TRUE(run_until(
+        [&] {
+            for (pid_t pid : web_processes())
+                if (spinning.contains(pid))
+                    return false;
+            return true;
+        },
+        5s));
 }
 
 // The engine answers nothing while it parses and lays out a large document, as while a script

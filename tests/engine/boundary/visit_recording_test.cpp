@@ -8,6 +8,8 @@
 #include "base/settings.h"
 #include "places/history_store.h"
 
+#include <glibmm/exceptionhandler.h>
+
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -47,6 +49,27 @@ TEST_F(VisitRecording, CompletedPagesWithTheirTitles) {
     auto visits = visits_since(since);
     EXPECT_EQ(visits.size(), 2u);
     EXPECT_EQ(visits[server.url("/page_a.html")], "Page A");
+}
+
+// The visit is written once the handlers of the page's completion have run: one that fails does
+// not lose it.
+TEST_F(VisitRecording, APageIsAVisitAlsoWhenAHandlerOfItsCompletionFails) {
+    std::int64_t since = history_now();
+    sigc::connection tolerated = Glib::add_exception_handler([] {
+        try {
+            throw;
+        } catch (const std::runtime_error&) {
+        }
+    });
+    sigc::connection failing =
+        browser->DocumentComplete.connect([](WebBrowser&, const Dispatch&, const std::string&) {
+            throw std::runtime_error("a handler failed");
+        });
+    load(server.url("/page_a.html"));
+    failing.disconnect();
+    tolerated.disconnect();
+    EXPECT_TRUE(
+        run_until([&] { return visits_since(since)[server.url("/page_a.html")] == "Page A"; }));
 }
 
 TEST_F(VisitRecording, FailedLoadsAndTheirErrorPagesAreNotVisits) {

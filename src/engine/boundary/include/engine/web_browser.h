@@ -83,6 +83,10 @@ public:
     bool alive() const;
     // Frees the control: the view goes away, every wait on it ends, events stop.
     void Close();
+    // The same, and the view's web process ends at once, whatever its page does meanwhile: for
+    // the program's end, when every view goes (a page that spins would take no request to end,
+    // and its process would outlive the program). The views that share the process lose it too.
+    void CloseEndingProcess();
 
     // Properties.
     std::optional<platform::Document> Document() const;
