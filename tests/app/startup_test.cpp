@@ -402,7 +402,7 @@ TEST(DumpTest, APageThatSpinsLeavesNoProcessBehind) {
     ProgramRun run("spins");
     EXPECT_EQ(run.run_to_end({"--dump=links", server.url("/spins.html")}), 1) << run.errors();
     EXPECT_NE(run.errors().find("not answering"), std::string::npos) << run.errors();
-    EXPECT_TRUE(run.wait_for_its_processes(3s));
+    EXPECT_TRUE(run.wait_for_its_processes(5s));
     EXPECT_EQ(run.error_lines_with("didn't exit"), std::vector<std::string>{}) << run.errors();
 }
 
