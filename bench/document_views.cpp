@@ -255,9 +255,9 @@ int run() {
         std::fflush(stdout);
         if (auto* list = dynamic_cast<Gtk::TreeView*>(&control); list && v.page != 6) {
             const std::vector<std::string> lines = shown_lines(*list);
-            std::vector<double> floor;
-            for (int i = 0; i < 3; ++i)
-                floor.push_back(list_floor_ms(lines));
+            std::vector<double> floor(3);
+            for (double& ms : floor)
+                ms = list_floor_ms(lines);
             floors.push_back(
                 {v.name, lines.size(), bench::percentile(floor, 0.5), our_work, limit});
         }

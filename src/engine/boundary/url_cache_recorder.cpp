@@ -261,7 +261,7 @@ private:
     }
 
     // Takes the resource out of those that wait.
-    Resource take(std::deque<Resource>::iterator it) {
+    Resource take(const std::deque<Resource>::iterator& it) {
         Resource resource = std::move(*it);
         resources_.erase(it);
         auto address = addresses_.find(webkit_web_resource_get_uri(resource.resource.get()));
