@@ -49,7 +49,11 @@ UrlCacheMiss WhyNotInUrlCache(const std::string& url) {
         return {Why::OnItsWay, {}};
     }
     UrlCache::Note note;
-    if (cache.NoteOf(url, note) && note.code >= 0 && note.code <= static_cast<int>(Why::Gone))
+    if (!cache.NoteOf(url, note))
+        return {Why::NotSeen, {}};
+    if (note.code == UrlCache::kDropped)
+        return {Why::Gone, {}};
+    if (note.code >= 0 && note.code <= static_cast<int>(Why::Gone))
         return {static_cast<Why>(note.code), note.detail};
     return {Why::NotSeen, {}};
 }

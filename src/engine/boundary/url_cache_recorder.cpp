@@ -176,10 +176,7 @@ void data_received(GObject* source, GAsyncResult* result, gpointer only_picture)
     const char* mime = webkit_uri_response_get_mime_type(response);
     g_autoptr(GBytes) bytes = g_bytes_new_take(data, size);
     guarded([&] {
-        if (url_cache().Record(uri, mime ? mime : "", bytes, cap_bytes()))
-            // Should the copy go later (over the cap, or not written), the user hears that much.
-            note(uri, Why::Gone);
-        else
+        if (!url_cache().Record(uri, mime ? mime : "", bytes, cap_bytes()))
             note(uri,
                  static_cast<std::int64_t>(size) > cap_bytes() ? Why::TooLarge : Why::NotWritten);
     });

@@ -251,8 +251,11 @@ bool UrlCache::Find(const std::string& url, std::string& local_file) {
     if (!files::is_cache_file_name(name))
         return false;
     std::filesystem::path file = folder_ / name;
-    if (!file_present(file))
+    if (!file_present(file)) {
+        // Its copy was kept, and its file has gone since.
+        SetNote(url, {kDropped, {}});
         return false;
+    }
     local_file = file.string();
     return true;
 }
@@ -332,6 +335,7 @@ bool UrlCache::Record(const std::string& url, const std::string& mime_type, GByt
         start_worker();
     }
     wake_.notify_one();
+    forget_note(url);
     return true;
 }
 
@@ -367,6 +371,11 @@ void UrlCache::SetNote(const std::string& url, Note note) {
             return found == notes_.end() || found->second.second != place.second;
         });
     }
+}
+
+void UrlCache::forget_note(const std::string& url) {
+    std::lock_guard lock(notes_mutex_);
+    notes_.erase(url);
 }
 
 bool UrlCache::NoteOf(const std::string& url, Note& note) {
@@ -510,8 +519,10 @@ void UrlCache::write_batch(std::vector<Job>& batch) {
         // A file that a lookup may be reading is replaced whole; a new one is written in place.
         job.ready = job.indexed ? files::write_whole_file(folder_ / job.file, data, size, error)
                                 : files::write_new_file(folder_ / job.file, data, size, error);
-        if (!job.ready)
+        if (!job.ready) {
             report_unusable(error);
+            SetNote(job.url, {kDropped, {}});
+        }
     }
     // The index learns of the new copies, and the oldest go while the cache is over its cap.
     std::vector<std::string> gone;
@@ -548,8 +559,8 @@ void UrlCache::write_batch(std::vector<Job>& batch) {
                         .step();
                 }
                 Statement& total = statement(total_, "SELECT bytes FROM total");
-                Statement& oldest =
-                    statement(oldest_, "SELECT id, file, size FROM entries ORDER BY id LIMIT 64");
+                Statement& oldest = statement(
+                    oldest_, "SELECT id, file, size, url FROM entries ORDER BY id LIMIT 64");
                 Statement& drop = statement(drop_, "DELETE FROM entries WHERE id <= ?");
                 for (;;) {
                     std::int64_t over = 0;
@@ -566,6 +577,7 @@ void UrlCache::write_batch(std::vector<Job>& batch) {
                             last = oldest.integer(0);
                             gone.push_back(oldest.text(1));
                             over -= oldest.integer(2);
+                            SetNote(oldest.text(3), {kDropped, {}});
                         }
                     }
                     if (last == 0)

@@ -45,6 +45,22 @@ std::string png(const std::string& tail, std::size_t size = 0) {
     return picture;
 }
 
+// The URL cache's size (UrlCacheMB) set for as long as this lives, as settings.ini sets it.
+class CacheSize {
+public:
+    explicit CacheSize(int mb) {
+        platform::Settings changed = before_;
+        changed.url_cache_mb = mb;
+        platform::save_settings(changed);
+    }
+    ~CacheSize() { platform::save_settings(before_); }
+    CacheSize(const CacheSize&) = delete;
+    CacheSize& operator=(const CacheSize&) = delete;
+
+private:
+    platform::Settings before_ = platform::settings();
+};
+
 // A 1x1 GIF.
 const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00"
                        "\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
@@ -270,15 +286,7 @@ TEST_F(UrlCacheTest, KeepsEachPictureStyleSheetAndScriptOnceWithTheBytesServed) 
         EXPECT_EQ(miss.why, u.why) << u.url;
         EXPECT_EQ(miss.detail, u.detail) << u.url;
     }
-    struct Off {
-        platform::Settings before = platform::settings();
-        Off() {
-            platform::Settings off = before;
-            off.url_cache_mb = 0;
-            platform::save_settings(off);
-        }
-        ~Off() { platform::save_settings(before); }
-    } off;
+    CacheSize off(0);
     EXPECT_EQ(platform::WhyNotInUrlCache(server.url("/pics/unstored.png")).why, Why::CacheOff);
 }
 
@@ -364,20 +372,13 @@ TEST_F(UrlCacheTest, AnEntryWhoseFileHasGoneIsNotFound) {
     ASSERT_TRUE(wait_cached(server.url("/kept.png")));
     fs::remove(local_file(server.url("/gone.png")));
     EXPECT_FALSE(cached(server.url("/gone.png")));
+    EXPECT_EQ(platform::WhyNotInUrlCache(server.url("/gone.png")).why,
+              platform::UrlCacheMiss::Why::Gone);
     EXPECT_TRUE(cached(server.url("/kept.png")));
 }
 
 TEST_F(UrlCacheTest, OverItsCapTheOldestGoFirst) {
-    struct SmallCap {
-        platform::Settings before = platform::settings();
-        SmallCap() {
-            platform::Settings small = before;
-            small.url_cache_mb = 1;
-            platform::save_settings(small);
-        }
-        ~SmallCap() { platform::save_settings(before); }
-    };
-    auto cap = std::make_unique<SmallCap>();
+    auto cap = std::make_unique<CacheSize>(1);
     constexpr std::size_t kBig = std::size_t{400} * 1024;
     std::vector<std::string> urls;
     for (int i = 1; i <= 3; ++i) {
@@ -391,6 +392,7 @@ TEST_F(UrlCacheTest, OverItsCapTheOldestGoFirst) {
     cap.reset();
 
     EXPECT_FALSE(cached(urls[0]));
+    EXPECT_EQ(platform::WhyNotInUrlCache(urls[0]).why, platform::UrlCacheMiss::Why::Gone);
     EXPECT_TRUE(cached(urls[1]));
     EXPECT_TRUE(cached(urls[2]));
     EXPECT_EQ(cache_files(folder_).size(), 2u) << "the dropped entry's file is removed";

@@ -28,8 +28,8 @@ struct UrlCacheMiss {
         TooLarge,      // larger than the cache's cap
         BytesGone,     // the engine no longer held its bytes when they were asked for
         NotWritten,    // the cache could not take the copy: the disk could not keep up
-        Gone,          // a copy was handed to the cache, and is gone since: removed over the
-                       // cap, or it could not be written
+        Gone,          // the cache let go of a copy it was handed: over its cap, not
+                       // written, or its file gone
     };
     Why why = Why::NotSeen;
     std::string detail;

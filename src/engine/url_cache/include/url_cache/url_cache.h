@@ -67,14 +67,17 @@ public:
     // the main thread when that is finished. The notes go at once.
     void Clear(std::function<void()> done = {});
 
-    // What the recorder noted of an address that it kept no copy of, or that it handed over (its
-    // own code and a few words: why), so that the user can be told. For this session only: in
-    // memory, for the last kMaxNotes addresses noted, forgotten by Clear; an address and its
-    // reason, never bytes or headers.
+    // What the recorder noted of an address that it kept no copy of (its own code and a few
+    // words: why), so that the user can be told; and kDropped, noted by the cache itself, for a
+    // copy it was handed and let go of (over its cap, not written, its file gone). A copy handed
+    // over takes away the address's earlier note. For this session only: in memory, for the last
+    // kMaxNotes addresses noted, forgotten by Clear; an address and its reason, never bytes or
+    // headers.
     struct Note {
         int code = 0;
         std::string detail;
     };
+    static constexpr int kDropped = -1;
     static constexpr std::size_t kMaxNotes = 8192;
     void SetNote(const std::string& url, Note note);
     // False when there is none.
@@ -103,6 +106,7 @@ private:
     void write_batch(std::vector<Job>& batch);
     // With queue_mutex_ held: the worker is done with a copy of this address.
     void settle(const std::string& url);
+    void forget_note(const std::string& url);
     void clear_all();
     // With mutex_ held: the open index, or null when it cannot be used now. `create`: make the
     // folder and the index when they are missing.
