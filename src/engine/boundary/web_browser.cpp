@@ -622,12 +622,12 @@ void WebBrowser::attach_view(const WebBrowser* opener_browser) {
     gtk_widget_show(widget);
 }
 
-void WebBrowser::detach_view() {
+void WebBrowser::detach_view(bool end_process) {
     if (!engine_->view)
         return;
     // A page that does not answer does not take its process's end from its view either: it would
     // spin on in its process for good, after the program too. It is ended with its view.
-    const bool hung = Hung();
+    end_process = end_process || Hung();
     engine_->dialogs->dismiss();
     load_watch_.disconnect();
     give_way_.disconnect();
@@ -635,7 +635,8 @@ void WebBrowser::detach_view() {
     channel_->close();
     engine_->handlers.clear();
     GObjectPtr<WebKitWebView> view = std::move(engine_->view);
-    if (hung)
+    // Its signals are gone first: the end of the process is no event of the page's.
+    if (end_process)
         webkit_web_view_terminate_web_process(view.get());
     gtk_widget_destroy(GTK_WIDGET(view.get()));
     engine_->offline.reset();
@@ -649,11 +650,7 @@ void WebBrowser::detach_view() {
 }
 
 void WebBrowser::CloseEndingProcess() {
-    if (engine_->view) {
-        // Its signals first: the end of the process is no event of the page's.
-        engine_->handlers.clear();
-        webkit_web_view_terminate_web_process(engine_->view.get());
-    }
+    detach_view(true);
     Close();
 }
 

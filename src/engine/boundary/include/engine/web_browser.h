@@ -187,7 +187,8 @@ private:
 
     // A view related to the opener's when there is one.
     void attach_view(const WebBrowser* opener);
-    void detach_view();
+    // The view goes; its web process with it when asked, or when its page does not answer.
+    void detach_view(bool end_process = false);
     // Gives the browser a fresh view related to the opener's, so that it can receive a window
     // that the opener's page asked for. Only a browser that never navigated can take one.
     bool adopt_related_view(const WebBrowser& opener);
