@@ -33,8 +33,25 @@ constexpr const char* kFetchMark = "zelvane-url-cache-fetch";
 // The error of a load that failed, on its resource until it has finished.
 constexpr const char* kFailure = "zelvane-url-cache-failure";
 
+// The view whose resources are marked, while it is there. Their handlers are plain ones that
+// reach it through this: a handler tied to the view's life is a closure kept on the view, thousands
+// of them on a heavy page, each looked for in that list when its resource goes.
+using ViewHandle = std::shared_ptr<WebKitWebView*>;
+constexpr const char* kViewHandle = "zelvane-url-cache-view";
+
+std::weak_ptr<WebKitWebView*> handle_of(WebKitWebView* view) {
+    auto* handle = static_cast<ViewHandle*>(g_object_get_data(G_OBJECT(view), kViewHandle));
+    if (!handle) {
+        handle = new ViewHandle(std::make_shared<WebKitWebView*>(view));
+        g_object_set_data_full(G_OBJECT(view), kViewHandle, handle,
+                               [](gpointer data) { delete static_cast<ViewHandle*>(data); });
+    }
+    return *handle;
+}
+
 struct Mark {
     std::string url;
+    std::weak_ptr<WebKitWebView*> view;
     bool finished = false;
 };
 
@@ -51,19 +68,23 @@ void unmark(gpointer data) {
         count_down(loading, mark->url);
 }
 
-void mark(WebKitWebResource* resource, const char* uri) {
+void mark(WebKitWebView* view, WebKitWebResource* resource, const char* uri) {
     ++fetching[uri];
     ++loading[uri];
-    g_object_set_data_full(G_OBJECT(resource), kFetchMark, new Mark{uri}, unmark);
+    g_object_set_data_full(G_OBJECT(resource), kFetchMark, new Mark{uri, handle_of(view)}, unmark);
 }
 
-// The load has ended: its bytes may still be on their way.
-void mark_finished(WebKitWebResource* resource) {
+// The load has ended: its bytes may still be on their way. Its view, while it is there.
+WebKitWebView* mark_finished(WebKitWebResource* resource) {
     auto* mark = static_cast<Mark*>(g_object_get_data(G_OBJECT(resource), kFetchMark));
-    if (mark && !mark->finished) {
+    if (!mark)
+        return nullptr;
+    if (!mark->finished) {
         mark->finished = true;
         count_down(loading, mark->url);
     }
+    ViewHandle view = mark->view.lock();
+    return view ? *view : nullptr;
 }
 
 void settle(WebKitWebResource* resource) {
@@ -320,12 +341,12 @@ private:
     guint timer_ = 0;
 };
 
-void resource_finished(WebKitWebResource* resource, gpointer view) {
+void resource_finished(WebKitWebResource* resource, gpointer) {
     using Why = UrlCacheMiss::Why;
-    mark_finished(resource);
+    WebKitWebView* view = mark_finished(resource);
     const char* uri = webkit_web_resource_get_uri(resource);
     WebKitURIResponse* response = webkit_web_resource_get_response(resource);
-    if (cap_bytes() <= 0 || !is_web_address(uri)) {
+    if (!view || cap_bytes() <= 0 || !is_web_address(uri)) {
         settle(resource);
         return;
     }
@@ -351,7 +372,7 @@ void resource_finished(WebKitWebResource* resource, gpointer view) {
         settle(resource);
         return;
     }
-    Waiting::of(WEBKIT_WEB_VIEW(view)).add(resource, kind == Kind::KeptIfPicture);
+    Waiting::of(view).add(resource, kind == Kind::KeptIfPicture);
 }
 
 void resource_failed(WebKitWebResource* resource, GError* error, gpointer) {
@@ -366,12 +387,10 @@ void record_in_url_cache(WebKitWebView* view, WebKitWebResource* resource,
     const char* uri = webkit_uri_request_get_uri(request);
     if (cap_bytes() <= 0 || !is_web_address(uri))
         return;
-    mark(resource, uri);
-    // Disconnected when the view goes first.
-    g_signal_connect_object(resource, "failed", G_CALLBACK(resource_failed), view,
-                            GConnectFlags(0));
-    g_signal_connect_object(resource, "finished", G_CALLBACK(resource_finished), view,
-                            GConnectFlags(0));
+    mark(view, resource, uri);
+    // They find the view through the resource's mark, and do nothing once it has gone.
+    g_signal_connect(resource, "failed", G_CALLBACK(resource_failed), nullptr);
+    g_signal_connect(resource, "finished", G_CALLBACK(resource_finished), nullptr);
 }
 
 bool url_fetch_pending(const std::string& url) {

@@ -337,6 +337,34 @@ TEST_F(UrlCacheTest, ALookupWhileThePageStillLoadsFindsAPictureThatHasArrived) {
     }));
 }
 
+// A view closed while its pictures load takes what it had waiting with it, and nothing of it is
+// left "on its way"; the cache goes on recording for the views that come after.
+TEST_F(UrlCacheTest, AViewClosedWhileItsPicturesLoadLeavesNothingOnItsWay) {
+    serve_picture("/closed/early.png", png("early"));
+    server.route("/closed/late.png", [](const Request&) {
+        return Response{.content_type = "image/png", .body = png("late"), .delay = 1s};
+    });
+    serve_page("/closed.html", {"/closed/early.png", "/closed/late.png"});
+    browser->Navigate(server.url("/closed.html"));
+    ASSERT_TRUE(run_until([&] { return server.request_count("/closed/late.png") == 1; }));
+    run_for(300ms); // the early picture's load ends; its bytes wait for the page
+    browser->Close();
+    window.remove();
+    run_for(1500ms); // the late picture's answer comes to no view
+    using Why = platform::UrlCacheMiss::Why;
+    for (const char* path : {"/closed/early.png", "/closed/late.png"}) {
+        EXPECT_NE(platform::WhyNotInUrlCache(server.url(path)).why, Why::OnItsWay) << path;
+        EXPECT_FALSE(cached(server.url(path))) << path;
+    }
+    browser = platform::WebBrowser::create();
+    window.add(browser->widget());
+    window.show_all();
+    serve_picture("/closed/again.png", png("again"));
+    serve_page("/again.html", {"/closed/again.png"});
+    load(server.url("/again.html"));
+    EXPECT_EQ(read_file(local_file(server.url("/closed/again.png"))), png("again"));
+}
+
 TEST_F(UrlCacheTest, AddressesCompareExactly) {
     serve_picture("/Pics/Photo.png", png("photo"));
     serve_page("/dir/", {"/Pics/Photo.png?size=2"});
