@@ -61,6 +61,13 @@ bool all_cached(const std::vector<std::string>& urls) {
                        [&](const std::string& url) { return platform::FindInUrlCache(url, file); });
 }
 
+std::size_t count_cached(const std::vector<std::string>& urls) {
+    std::string file;
+    return static_cast<std::size_t>(
+        std::count_if(urls.begin(), urls.end(),
+                      [&](const std::string& url) { return platform::FindInUrlCache(url, file); }));
+}
+
 // One browser in a shown window, for one load.
 struct Tab {
     std::shared_ptr<platform::WebBrowser> browser = platform::WebBrowser::create();
@@ -327,10 +334,15 @@ Run one_run(bool record, bool keep_alive, bool grow_cache = false) {
         auto start = Clock::now();
         run.load_ms = tab.load(run_page.url);
         run.cpu_load_s = (tree_cpu() - before).total;
+        // Both look every picture up right after the load, as the Images view does: the
+        // difference between them is the recording's alone. Recording, each lookup finds its
+        // copy (it waits for those on their way); not recording, none does.
+        const std::size_t found = count_cached(run_page.images);
         if (record) {
-            // A lookup right after the load finds every copy (it waits for those on their way).
-            run.all_named = all_cached(run_page.images);
+            run.all_named = found == run_page.images.size();
             run.written_ms = ms_since(start) - run.load_ms;
+        } else if (found != 0) {
+            throw std::runtime_error("the URL cache kept copies while it was off");
         }
         // The same quiet time after either: what the page still does after its load counts alike.
         testing_support::run_for(std::chrono::milliseconds(300));
