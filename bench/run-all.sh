@@ -21,7 +21,7 @@ cmake -S "$top" -B "$build" -DZELVANE_TESTS=ON -DZELVANE_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target zelvane benchmarks
 
 status=0
-ran=(bench_minimal_view) # the yardstick of startup.py
+ran=(bench_minimal_view bench_engine_view) # the yardstick of startup.py and its engine floor
 run() { # run HEADING PROGRAM
     echo
     echo "== $1 =="

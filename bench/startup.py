@@ -447,6 +447,10 @@ def main():
         "minimal": [str(build / "bench" / "bench_minimal_view")],
         "zelvane": [str(build / "zelvane"), "--print-when-loaded"],
     }
+    # Between the two, for information: Zelvane's browser control alone in a bare window.
+    engine = build / "bench" / "bench_engine_view"
+    if os.access(engine, os.X_OK):
+        programs["engine"] = [str(engine)]
     for command in programs.values():
         if not os.access(command[0], os.X_OK):
             sys.exit(f"{command[0]} is missing: build first (cmake -DZELVANE_BENCH=ON {build} && cmake --build {build})")
@@ -469,8 +473,9 @@ def main():
         print(f"Xvfb on {display}; page {url}; {bus}; {args.runs} runs each")
         print(f"{'run':>4} {'program':<8} {HEADER}")
         for i in range(args.runs):
-            # Alternate who goes first, so that neither always meets a warmer system.
-            order = ["minimal", "zelvane"] if i % 2 == 0 else ["zelvane", "minimal"]
+            # Take turns at going first, so that none always meets a warmer system.
+            names = list(programs)
+            order = names[i % len(names):] + names[:i % len(names)]
             for name in order:
                 try:
                     result = run_once(programs[name] + [url], args)
@@ -491,8 +496,8 @@ def main():
 
     # The two runs of a round ran one after the other, under about the same load and the same
     # sharing of pages with other programs: on a busy machine their own ratio is the steadier.
-    def per_round(key):
-        ratios = [z[key] / m[key] for z, m in zip(results["zelvane"], results["minimal"])
+    def per_round(key, name="zelvane"):
+        ratios = [z[key] / m[key] for z, m in zip(results[name], results["minimal"])
                   if z[key] is not None and m[key] is not None]
         return statistics.median(ratios) if ratios else None
 
@@ -518,6 +523,14 @@ def main():
         verdicts = ["ok" if r <= target else "MISSED" for r in ratios]
         ok = ok and verdicts == ["ok", "ok"]
         print(line + f"<= {target:.2f}   {verdicts[0]} / {verdicts[1]}")
+    if "engine" in programs:
+        # What the window adds is the difference between the two lines.
+        print(f"\nengine / minimal    {'of medians':>10} {'per round':>10}   (for information)")
+        for label, key in (("time", "time"), ("CPU time", "cpu"), ("memory (PSS)", "memory")):
+            if medians["engine"][key] is None or medians["minimal"][key] is None:
+                continue
+            print(f"  {label:<17} {medians['engine'][key] / medians['minimal'][key]:10.3f} "
+                  f"{per_round(key, 'engine'):10.3f}")
     return 0 if ok else 1
 
 
