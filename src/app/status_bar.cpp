@@ -122,7 +122,10 @@ platform::Icon TfrmMyBrowser::GetZoneIcon(const BrowserPtr& Browser) {
     platform::ZONEATTRIBUTES attributes;
     GetZoneInfo(Browser->LocationURL(), attributes);
     platform::Icon icon;
-    if (platform::LoadIconFromResource(attributes.szIconPath, icon))
+    // Asked while the icon is drawn: a label given its text again, the same text, would lay the
+    // window out again after every drawing of the bar.
+    if (platform::LoadIconFromResource(attributes.szIconPath, icon) &&
+        StatusPanel4->get_text() != attributes.szDisplayName)
         StatusPanel4->set_text(attributes.szDisplayName);
     return icon;
 }

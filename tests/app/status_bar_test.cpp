@@ -119,6 +119,27 @@ TEST_F(AppTest, ZonePanelNamesTheZoneOfTheActivePage) {
     EXPECT_EQ(painted_zone(), "My Computer");
 }
 
+// Drawing the zone's icon looks the zone up and names it; naming it again with the same name
+// would lay the whole window out after every drawing of the bar.
+TEST_F(AppTest, DrawingTheZonePanelDoesNotLayTheWindowOutAgain) {
+    auto* icon = widget<Gtk::DrawingArea>("StatusPanel3");
+    auto* status_bar = widget<Gtk::Fixed>("StatusBar1");
+    load(main_browser(), server.url("/page_a.html"));
+    ASSERT_TRUE(wait_for_paint(GTK_WIDGET(status_bar->gobj())));
+    run_for(std::chrono::milliseconds(300)); // the window settles
+    int layouts = 0;
+    sigc::connection counting =
+        window->signal_size_allocate().connect([&layouts](Gtk::Allocation&) { ++layouts; });
+    for (int i = 0; i < 5; ++i) {
+        icon->queue_draw();
+        ASSERT_TRUE(wait_for_paint(GTK_WIDGET(icon->gobj())));
+    }
+    run_for(std::chrono::milliseconds(100));
+    counting.disconnect();
+    EXPECT_EQ(layouts, 0);
+    EXPECT_EQ(widget<Gtk::Label>("StatusPanel4")->get_text(), "Local intranet");
+}
+
 // The rows of a widget that its drawing paints, in the coordinates of its parent: first and one
 // past the last.
 std::pair<int, int> painted_rows(Gtk::Widget* widget) {
