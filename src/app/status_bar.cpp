@@ -65,6 +65,13 @@ void TfrmMyBrowser::FormResize() {
                        longest_zone_name(*StatusPanel4));
     // Laid out for this width: an allocation of the same width needs no second layout.
     laid_out_width_ = StatusBar1->get_allocated_width();
+    // The same width in the same font (a style update that changed no font: one comes as the
+    // window is first shown) leaves the panels where they are, and the window is not laid out
+    // again for nothing.
+    const std::pair<int, double> laying_out_for{laid_out_width_, scale};
+    if (panels_laid_out_for_ == laying_out_for && ProgressBar1->get_parent() == StatusBar1)
+        return;
+    panels_laid_out_for_ = laying_out_for;
     StatusBarLayout layout = ComputeStatusBarLayout(laid_out_width_, scale);
     // The bar's height is its own (at least the layout's) or a line of text: never the height it
     // has now, which the panels' heights make and would make grow with every layout.

@@ -16,7 +16,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The one main window: its layout comes from the resources; its handlers live in files by concern
@@ -364,6 +366,8 @@ private:
     sigc::connection menu_error_waits_;
     static constexpr unsigned kMenuSettleMs = 200;
     int laid_out_width_ = -1;
+    // The width and text scale the status bar's panels were last laid out for.
+    std::optional<std::pair<int, double>> panels_laid_out_for_;
     bool filter_installed_ = false;
     // The encoding item of the last charset the document accepted.
     Gtk::RadioMenuItem* FCharsetMark = nullptr;
