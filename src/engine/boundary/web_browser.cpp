@@ -46,6 +46,18 @@ std::string user_script_source(const std::string& secret) {
 
 constexpr const char* kRestrictedPort = "Not allowed to use restricted network port";
 
+// A response that carries what was asked for: a success over HTTP, or any answer of another
+// scheme (a local file has no status). An error's body is not a file the user wanted.
+bool answered_with_content(WebKitURIResponse* response) {
+    if (!response)
+        return false;
+    const guint status = webkit_uri_response_get_status_code(response);
+    const char* uri = webkit_uri_response_get_uri(response);
+    const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
+    const bool web = scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
+    return web ? status >= 200 && status <= 299 && status != 204 && status != 205 : true;
+}
+
 std::string escape_markup(const std::string& text) {
     g_autofree char* escaped = g_markup_escape_text(text.c_str(), -1);
     return escaped;
@@ -385,9 +397,18 @@ struct ViewEvents {
     static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                   WebKitPolicyDecisionType type, gpointer data) {
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-            if (webkit_response_policy_decision_is_main_frame_main_resource(
-                    WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+            auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision))
                 self(data).response_decided_ = true;
+            // What the engine cannot show is downloaded, as in every browser: left to the
+            // engine, a file the server sends without naming it an attachment (a program, an
+            // archive) is dropped without a word.
+            if (!webkit_response_policy_decision_is_mime_type_supported(response_decision) &&
+                answered_with_content(
+                    webkit_response_policy_decision_get_response(response_decision))) {
+                webkit_policy_decision_download(decision);
+                return TRUE;
+            }
             return FALSE;
         }
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)

@@ -9,6 +9,7 @@
 #include "engine/offline_mode.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -93,6 +94,38 @@ TEST_F(DownloadsTest, ExistingFilesAreNeverTouched) {
 }
 
 // "$HOME/" is how the desktop says that it has no downloads folder.
+// What the engine cannot show is downloaded under the address's name, also when the server does
+// not call it an attachment; an error page of that kind is not.
+TEST_F(DownloadsTest, WhatCannotBeShownIsDownloaded) {
+    server.route("/tools/setup.bin", [](const Request&) {
+        return Response{.content_type = "application/octet-stream", .body = "a program"};
+    });
+    server.route("/archive.zip", [](const Request&) {
+        return Response{.content_type = "application/zip", .body = "PK an archive"};
+    });
+    server.route("/gone.bin", [](const Request&) {
+        return Response{.status = 404, .content_type = "application/octet-stream", .body = "x"};
+    });
+    load(server.url("/page_a.html"));
+    struct Case {
+        const char* path;
+        const char* file;
+        const char* bytes;
+    } cases[] = {{"/tools/setup.bin", "setup.bin", "a program"},
+                 {"/archive.zip", "archive.zip", "PK an archive"}};
+    for (const Case& c : cases) {
+        const Download& got = download(server.url(c.path));
+        EXPECT_EQ(got.state, Download::State::Finished) << c.path << ": " << got.error;
+        EXPECT_EQ(read_file(folder / c.file), c.bytes) << c.path;
+    }
+    const size_t before = starts.size();
+    browser->Navigate(server.url("/gone.bin"));
+    ASSERT_TRUE(wait_complete());
+    run_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(starts.size(), before);
+    EXPECT_EQ(files(), (std::vector<std::string>{"archive.zip", "setup.bin"}));
+}
+
 TEST_F(DownloadsTest, GoesToTheHomeFolderWhenTheDesktopHasNone) {
     use_downloads_folder("$HOME/");
     fs::path home = g_get_home_dir();
