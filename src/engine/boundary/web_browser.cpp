@@ -398,12 +398,16 @@ struct ViewEvents {
                                   WebKitPolicyDecisionType type, gpointer data) {
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
             auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-            if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision))
+            const bool page =
+                webkit_response_policy_decision_is_main_frame_main_resource(response_decision);
+            if (page)
                 self(data).response_decided_ = true;
-            // What the engine cannot show is downloaded, as in every browser: left to the
+            // A page the engine cannot show is downloaded, as in every browser: left to the
             // engine, a file the server sends without naming it an attachment (a program, an
-            // archive) is dropped without a word.
-            if (!webkit_response_policy_decision_is_mime_type_supported(response_decision) &&
+            // archive) is dropped without a word. A frame's is left to the engine: a page of
+            // many frames does not fill the Downloads folder.
+            if (page &&
+                !webkit_response_policy_decision_is_mime_type_supported(response_decision) &&
                 answered_with_content(
                     webkit_response_policy_decision_get_response(response_decision))) {
                 webkit_policy_decision_download(decision);

@@ -94,8 +94,8 @@ TEST_F(DownloadsTest, ExistingFilesAreNeverTouched) {
 }
 
 // "$HOME/" is how the desktop says that it has no downloads folder.
-// What the engine cannot show is downloaded under the address's name, also when the server does
-// not call it an attachment; an error page of that kind is not.
+// A page the engine cannot show is downloaded under the address's name, also when the server does
+// not call it an attachment; an error page of that kind is not, nor a frame's.
 TEST_F(DownloadsTest, WhatCannotBeShownIsDownloaded) {
     server.route("/tools/setup.bin", [](const Request&) {
         return Response{.content_type = "application/octet-stream", .body = "a program"};
@@ -118,9 +118,16 @@ TEST_F(DownloadsTest, WhatCannotBeShownIsDownloaded) {
         EXPECT_EQ(got.state, Download::State::Finished) << c.path << ": " << got.error;
         EXPECT_EQ(read_file(folder / c.file), c.bytes) << c.path;
     }
+    // Neither an error's body nor what a page's frames are sent is downloaded.
+    server.route("/framed.html", [](const Request&) {
+        return Response{.body = "<iframe src=\"/tools/setup.bin\"></iframe>"
+                                "<iframe src=\"/archive.zip\"></iframe>"};
+    });
     const size_t before = starts.size();
-    browser->Navigate(server.url("/gone.bin"));
-    ASSERT_TRUE(wait_complete());
+    for (const char* path : {"/gone.bin", "/framed.html"}) {
+        browser->Navigate(server.url(path));
+        ASSERT_TRUE(wait_complete()) << path;
+    }
     run_for(std::chrono::milliseconds(300));
     EXPECT_EQ(starts.size(), before);
     EXPECT_EQ(files(), (std::vector<std::string>{"archive.zip", "setup.bin"}));
