@@ -55,12 +55,6 @@ void set_cache_megabytes(int megabytes) {
     platform::save_settings(s);
 }
 
-bool all_cached(const std::vector<std::string>& urls) {
-    std::string file;
-    return std::all_of(urls.begin(), urls.end(),
-                       [&](const std::string& url) { return platform::FindInUrlCache(url, file); });
-}
-
 std::size_t count_cached(const std::vector<std::string>& urls) {
     std::string file;
     return static_cast<std::size_t>(
@@ -97,7 +91,8 @@ struct Tab {
 // Waits until every address is in the cache; the milliseconds that took.
 double wait_cached(const std::vector<std::string>& urls) {
     auto start = Clock::now();
-    if (!testing_support::run_until([&] { return all_cached(urls); }, std::chrono::seconds(120)))
+    if (!testing_support::run_until([&] { return count_cached(urls) == urls.size(); },
+                                    std::chrono::seconds(120)))
         throw std::runtime_error("the URL cache did not record the page in 120 s");
     return ms_since(start);
 }

@@ -72,6 +72,11 @@ std::string address_from_command_line(std::string_view argument) {
     return address.empty() ? text : address;
 }
 
+bool is_web_address(const char* address) {
+    const char* scheme = address ? g_uri_peek_scheme(address) : nullptr;
+    return scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
+}
+
 bool is_restricted_port_address(const std::string& address) {
     g_autoptr(GUri) uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
     if (!uri)

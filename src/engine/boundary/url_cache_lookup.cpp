@@ -2,6 +2,7 @@
 
 #include "base/main_loop.h"
 #include "base/settings.h"
+#include "engine/address.h"
 #include "url_cache/url_cache.h"
 
 #include "url_cache_recorder.h"
@@ -38,9 +39,10 @@ UrlCacheMiss WhyNotInUrlCache(const std::string& url) {
     using Why = UrlCacheMiss::Why;
     if (settings().url_cache_mb <= 0)
         return {Why::CacheOff, {}};
-    const char* scheme = g_uri_peek_scheme(url.c_str());
-    if (!scheme || (!g_str_equal(scheme, "http") && !g_str_equal(scheme, "https")))
+    if (!is_web_address(url.c_str())) {
+        const char* scheme = g_uri_peek_scheme(url.c_str());
         return {Why::NotWebAddress, scheme ? scheme : ""};
+    }
     if (url_load_under_way(url))
         return {Why::Loading, {}};
     UrlCache& cache = url_cache();

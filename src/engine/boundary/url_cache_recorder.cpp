@@ -3,6 +3,7 @@
 #include "base/gobject_ptr.h"
 #include "base/guarded.h"
 #include "base/settings.h"
+#include "engine/address.h"
 #include "engine/url_cache_lookup.h"
 #include "url_cache/url_cache.h"
 
@@ -33,25 +34,14 @@ constexpr const char* kFetchMark = "zelvane-url-cache-fetch";
 // The error of a load that failed, on its resource until it has finished.
 constexpr const char* kFailure = "zelvane-url-cache-failure";
 
-// The view whose resources are marked, while it is there. Their handlers are plain ones that
-// reach it through this: a handler tied to the view's life is a closure kept on the view, thousands
-// of them on a heavy page, each looked for in that list when its resource goes.
-using ViewHandle = std::shared_ptr<WebKitWebView*>;
-constexpr const char* kViewHandle = "zelvane-url-cache-view";
-
-std::weak_ptr<WebKitWebView*> handle_of(WebKitWebView* view) {
-    auto* handle = static_cast<ViewHandle*>(g_object_get_data(G_OBJECT(view), kViewHandle));
-    if (!handle) {
-        handle = new ViewHandle(std::make_shared<WebKitWebView*>(view));
-        g_object_set_data_full(G_OBJECT(view), kViewHandle, handle,
-                               [](gpointer data) { delete static_cast<ViewHandle*>(data); });
-    }
-    return *handle;
-}
+class Waiting;
 
 struct Mark {
     std::string url;
-    std::weak_ptr<WebKitWebView*> view;
+    // What waits with its view, while the view is there. The resource's handlers are plain ones
+    // that reach it through this: a handler tied to the view's life is a closure kept on the view,
+    // thousands of them on a heavy page, each looked for in that list when its resource goes.
+    std::weak_ptr<Waiting> waiting;
     bool finished = false;
 };
 
@@ -68,14 +58,9 @@ void unmark(gpointer data) {
         count_down(loading, mark->url);
 }
 
-void mark(WebKitWebView* view, WebKitWebResource* resource, const char* uri) {
-    ++fetching[uri];
-    ++loading[uri];
-    g_object_set_data_full(G_OBJECT(resource), kFetchMark, new Mark{uri, handle_of(view)}, unmark);
-}
-
-// The load has ended: its bytes may still be on their way. Its view, while it is there.
-WebKitWebView* mark_finished(WebKitWebResource* resource) {
+// The load has ended: its bytes may still be on their way. What waits with its view, while the
+// view is there.
+std::shared_ptr<Waiting> mark_finished(WebKitWebResource* resource) {
     auto* mark = static_cast<Mark*>(g_object_get_data(G_OBJECT(resource), kFetchMark));
     if (!mark)
         return nullptr;
@@ -83,8 +68,7 @@ WebKitWebView* mark_finished(WebKitWebResource* resource) {
         mark->finished = true;
         count_down(loading, mark->url);
     }
-    ViewHandle view = mark->view.lock();
-    return view ? *view : nullptr;
+    return mark->waiting.lock();
 }
 
 void settle(WebKitWebResource* resource) {
@@ -94,11 +78,6 @@ void settle(WebKitWebResource* resource) {
 // What the user is told of an address whose copy the cache does not hold.
 void note(const char* uri, UrlCacheMiss::Why why, std::string detail = {}) {
     guarded([&] { url_cache().SetNote(uri, {static_cast<int>(why), std::move(detail)}); });
-}
-
-bool is_web_address(const char* uri) {
-    const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
-    return scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
 }
 
 std::int64_t cap_bytes() {
@@ -221,12 +200,13 @@ public:
     Waiting(const Waiting&) = delete;
     Waiting& operator=(const Waiting&) = delete;
 
-    static Waiting& of(WebKitWebView* view) {
-        auto* waiting = static_cast<Waiting*>(g_object_get_data(G_OBJECT(view), kWaitingKey));
+    static std::shared_ptr<Waiting> of(WebKitWebView* view) {
+        using Kept = std::shared_ptr<Waiting>;
+        auto* waiting = static_cast<Kept*>(g_object_get_data(G_OBJECT(view), kWaitingKey));
         if (!waiting) {
-            waiting = new Waiting(view);
+            waiting = new Kept(std::make_shared<Waiting>(view));
             g_object_set_data_full(G_OBJECT(view), kWaitingKey, waiting,
-                                   [](gpointer data) { delete static_cast<Waiting*>(data); });
+                                   [](gpointer data) { delete static_cast<Kept*>(data); });
             g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), nullptr);
         }
         return *waiting;
@@ -296,10 +276,10 @@ private:
     static void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
         guarded([&] {
             if (event == WEBKIT_LOAD_FINISHED)
-                of(view).fetch_soon();
+                of(view)->fetch_soon();
             // The page that holds the bytes is about to go: they are asked for before it does.
             else if (event == WEBKIT_LOAD_STARTED)
-                while (of(view).fetch_slice()) {
+                while (of(view)->fetch_slice()) {
                 }
         });
     }
@@ -341,12 +321,19 @@ private:
     guint timer_ = 0;
 };
 
+void mark(WebKitWebView* view, WebKitWebResource* resource, const char* uri) {
+    ++fetching[uri];
+    ++loading[uri];
+    g_object_set_data_full(G_OBJECT(resource), kFetchMark, new Mark{uri, Waiting::of(view)},
+                           unmark);
+}
+
 void resource_finished(WebKitWebResource* resource, gpointer) {
     using Why = UrlCacheMiss::Why;
-    WebKitWebView* view = mark_finished(resource);
+    std::shared_ptr<Waiting> waiting = mark_finished(resource);
     const char* uri = webkit_web_resource_get_uri(resource);
     WebKitURIResponse* response = webkit_web_resource_get_response(resource);
-    if (!view || cap_bytes() <= 0 || !is_web_address(uri)) {
+    if (!waiting || cap_bytes() <= 0 || !is_web_address(uri)) {
         settle(resource);
         return;
     }
@@ -372,7 +359,7 @@ void resource_finished(WebKitWebResource* resource, gpointer) {
         settle(resource);
         return;
     }
-    Waiting::of(view).add(resource, kind == Kind::KeptIfPicture);
+    waiting->add(resource, kind == Kind::KeptIfPicture);
 }
 
 void resource_failed(WebKitWebResource* resource, GError* error, gpointer) {

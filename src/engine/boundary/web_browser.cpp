@@ -51,11 +51,10 @@ constexpr const char* kRestrictedPort = "Not allowed to use restricted network p
 bool answered_with_content(WebKitURIResponse* response) {
     if (!response)
         return false;
+    if (!is_web_address(webkit_uri_response_get_uri(response)))
+        return true;
     const guint status = webkit_uri_response_get_status_code(response);
-    const char* uri = webkit_uri_response_get_uri(response);
-    const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
-    const bool web = scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
-    return web ? status >= 200 && status <= 299 && status != 204 && status != 205 : true;
+    return status >= 200 && status <= 299 && status != 204 && status != 205;
 }
 
 std::string escape_markup(const std::string& text) {

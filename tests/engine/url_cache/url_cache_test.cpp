@@ -134,9 +134,10 @@ protected:
         server.route(path, [body](const Request&) { return Response{.body = body}; });
     }
     void serve_picture(const std::string& path, const std::string& bytes,
-                       const std::string& type = "image/png") {
-        server.route(path, [bytes, type](const Request&) {
-            return Response{.content_type = type, .body = bytes};
+                       const std::string& type = "image/png",
+                       std::chrono::milliseconds delay = {}) {
+        server.route(path, [bytes, type, delay](const Request&) {
+            return Response{.content_type = type, .body = bytes, .delay = delay};
         });
     }
 
@@ -311,9 +312,7 @@ TEST_F(UrlCacheTest, ALookupAsSoonAsThePageIsCompleteWaitsForCopiesOnTheirWay) {
 // The bytes are asked for once the page has loaded; a lookup does not wait for that.
 TEST_F(UrlCacheTest, ALookupWhileThePageStillLoadsFindsAPictureThatHasArrived) {
     serve_picture("/early.png", png("early"));
-    server.route("/late.png", [](const Request&) {
-        return Response{.content_type = "image/png", .body = png("late"), .delay = 30s};
-    });
+    serve_picture("/late.png", png("late"), "image/png", 30s);
     serve_page("/loading.html", {"/early.png", "/late.png"});
     browser->Navigate(server.url("/loading.html"));
     ASSERT_TRUE(run_until([&] {
@@ -341,9 +340,7 @@ TEST_F(UrlCacheTest, ALookupWhileThePageStillLoadsFindsAPictureThatHasArrived) {
 // left "on its way"; the cache goes on recording for the views that come after.
 TEST_F(UrlCacheTest, AViewClosedWhileItsPicturesLoadLeavesNothingOnItsWay) {
     serve_picture("/closed/early.png", png("early"));
-    server.route("/closed/late.png", [](const Request&) {
-        return Response{.content_type = "image/png", .body = png("late"), .delay = 1s};
-    });
+    serve_picture("/closed/late.png", png("late"), "image/png", 1s);
     serve_page("/closed.html", {"/closed/early.png", "/closed/late.png"});
     browser->Navigate(server.url("/closed.html"));
     ASSERT_TRUE(run_until([&] { return server.request_count("/closed/late.png") == 1; }));

@@ -16,6 +16,10 @@ std::string fix_up_address(std::string_view typed);
 // fix_up_address. A typed address keeps fix_up_address's rules alone.
 std::string address_from_command_line(std::string_view argument);
 
+// True for an http or https address (null: false): the only addresses the URL cache keeps, and
+// the only ones whose answers carry a server's status.
+bool is_web_address(const char* address);
+
 // True for an http(s) address on a port that web engines refuse to connect to (the web's list of
 // "bad ports": mail, shell, printer and the like), which the engine drops without a word.
 bool is_restricted_port_address(const std::string& address);
